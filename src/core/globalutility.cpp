@@ -1,0 +1,288 @@
+#include "globalutility.h"
+
+#include "pappcontext.h"
+#include "pelkologger.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace {
+const QString kFirstInstallKey = QStringLiteral("firstinstall");
+const QString kSchemaResource = QStringLiteral(":/create_tables.sql");
+
+// Lookup indexes that the report writer, the update path and the cascading deletes need;
+// created at every start so that databases made before them get them too.
+const char *const kReportIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS W358REPORT_machine_date_IDX ON \"W358REPORT\" (machine, date)",
+    "CREATE INDEX IF NOT EXISTS W358REPORT_reportfile_IDX ON \"W358REPORT\" (reportfile)",
+    "CREATE INDEX IF NOT EXISTS W358REPORTRESULT_report_IDX ON \"W358REPORTRESULT\" (report)",
+};
+
+void flushLogAtExit()
+{
+    PelkoLogger::instance()->flush();
+}
+}
+
+GlobalUtility::GlobalUtility(QObject *parent)
+    : QObject(parent)
+    , m_loggerThread(new QThread(this))
+{
+    m_loggerThread->setObjectName(QStringLiteral("PelkoLogger"));
+    PelkoLogger::instance()->moveToThread(m_loggerThread);
+    m_loggerThread->start(QThread::InheritPriority);
+    // The logger thread is never stopped; hand its buffer to the file when the
+    // application object goes away and again when the process exits.
+    qAddPostRoutine(flushLogAtExit);
+    std::atexit(flushLogAtExit);
+}
+
+GlobalUtility *GlobalUtility::instance()
+{
+    static GlobalUtility *utility = new GlobalUtility();
+    return utility;
+}
+
+void GlobalUtility::installMessageHandler()
+{
+    qInstallMessageHandler(PelkoLogger::messageHandler);
+}
+
+QString GlobalUtility::appDataPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString GlobalUtility::databasePath()
+{
+    return appDataPath() + QStringLiteral("/tooldb.db");
+}
+
+bool GlobalUtility::setupAppDataLocation()
+{
+    const QString path = appDataPath();
+    qDebug() << "[GlobalUtility]" << "(setupAppDataLocation)" << "Appdata path:" << path;
+    if (QDir(path).exists())
+        return true;
+    qDebug() << "[GlobalUtility]" << "(setupAppDataLocation)" << "CREATING" << path;
+    if (QDir().mkpath(path))
+        return true;
+    qDebug() << "[GlobalUtility]" << "(setupAppDataLocation)" << "ERROR: creating" << path << "failed";
+    return false;
+}
+
+namespace {
+// Replaces both destination files by copies of the sources; returns (file ok, hash ok).
+QPair<bool, bool> copyPair(const QString &source, const QString &dest, const QString &sourceHash, const QString &destHash,
+                           bool logDeletions)
+{
+    if (QFile::exists(dest)) {
+        const bool removed = QFile::remove(dest);
+        if (logDeletions)
+            qDebug() << removed;
+    }
+    if (QFile::exists(destHash)) {
+        const bool removed = QFile::remove(destHash);
+        if (logDeletions)
+            qDebug() << removed;
+    }
+    return {QFile::copy(source, dest), QFile::copy(sourceHash, destHash)};
+}
+
+bool firstLinesDiffer(const QString &destHash, const QString &sourceHash, bool *readable)
+{
+    QFile dest(destHash);
+    QFile source(sourceHash);
+    *readable = dest.open(QIODevice::ReadOnly | QIODevice::Text) && source.open(QIODevice::ReadOnly | QIODevice::Text);
+    if (!*readable)
+        return false;
+    QTextStream destStream(&dest);
+    QTextStream sourceStream(&source);
+    return destStream.readLine() != sourceStream.readLine();
+}
+}
+
+bool GlobalUtility::copyToAppData(const QString &sourcePath, const QString &destSubfolder, bool checkHash)
+{
+    const QString appData = appDataPath();
+    if (!QDir(appData).mkpath(destSubfolder))
+        return false;
+
+    const QFileInfo sourceInfo(sourcePath);
+    const QString baseName = sourceInfo.completeBaseName();
+    const QString destDir = QDir::cleanPath(appData + QLatin1Char('/') + destSubfolder);
+    const QString destFile = destDir + QLatin1Char('/') + sourceInfo.fileName();
+    const QString sourceHash = sourceInfo.path() + QLatin1Char('/') + baseName + QStringLiteral(".hash");
+    const QString destHash = destDir + QLatin1Char('/') + baseName + QStringLiteral(".hash");
+
+    qDebug() << "[GlobalUtility]" << "(copyToAppData)" << "processing file" << sourceInfo.fileName();
+
+    if (!checkHash) {
+        qDebug() << "[GlobalUtility](copyToAppData)" << "checkHash not requested";
+        const auto result = copyPair(sourcePath, destFile, sourceHash, destHash, false);
+        qDebug() << "[GlobalUtility]" << "(copyToAppData)" << "result:" << result.first << result.second << ":"
+                 << (result.first && result.second);
+        return result.first && result.second;
+    }
+
+    if (QFile::exists(destHash) && QFile::exists(destFile)) {
+        bool readable = false;
+        const bool differ = firstLinesDiffer(destHash, sourceHash, &readable);
+        if (readable)
+            qDebug() << "[GlobalUtility]" << "(copyToAppData)" << "hashCheck result:" << differ;
+        if (!differ) {
+            qDebug() << "[GlobalUtility]" << "(copyToAppData)" << "files are unchanged";
+            return true;
+        }
+    } else {
+        qDebug() << "[GlobalUtility]" << "(copyToAppData)" << "files not exists on disk -> writeToDisk set to true";
+    }
+
+    qDebug() << "[GlobalUtility]" << "(copyToAppData)" << "Writing file to disk";
+    const auto result = copyPair(sourcePath, destFile, sourceHash, destHash, true);
+    const QFile::Permissions perms = QFile::Permissions(0x7111);
+    qDebug() << QFile::setPermissions(destFile, perms);
+    qDebug() << QFile::setPermissions(destHash, perms);
+    qDebug() << "[GlobalUtility]" << "(copyToAppData)" << "Writing file to disk result:" << result.first << result.second
+             << ":" << (result.first && result.second);
+    return result.first && result.second;
+}
+
+QByteArray GlobalUtility::getFileHash(const QString &filePath, QCryptographicHash::Algorithm algorithm) const
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(algorithm);
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            return QByteArray();
+        if (n == 0)
+            break;
+        hash.addData(block.constData(), static_cast<int>(n));
+    }
+    return hash.result();
+}
+
+QString GlobalUtility::threadConnectionName()
+{
+    return QStringLiteral("thread_")
+        + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()), 16);
+}
+
+void GlobalUtility::applyConnectionPragmas(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    query.exec(QStringLiteral("PRAGMA journal_mode = WAL;"));
+}
+
+QSqlDatabase GlobalUtility::getDatabase()
+{
+    const QString name = threadConnectionName();
+    QSqlDatabase db;
+    if (QSqlDatabase::contains(name)) {
+        db = QSqlDatabase::database(name, false);
+        if (!db.isValid()) {
+            // Left behind by a thread object that was destroyed without its clean-up
+            // (a new thread object at the same address): start afresh.
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    if (!db.isValid()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // A thread object that ends takes its connection with it, so that a later thread
+        // object at the same address never inherits it.
+        QObject::connect(QThread::currentThread(), &QObject::destroyed, [name] { QSqlDatabase::removeDatabase(name); });
+    }
+    db.setDatabaseName(databasePath());
+    if (db.open())
+        applyConnectionPragmas(db);
+    else
+        Q_EMIT PAppContext::instance()->databaseError(db.lastError().text());
+    return db;
+}
+
+bool GlobalUtility::reportTablesPresent(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                   "('W358REPORTFILE', 'W358REPORT', 'W358REPORTRESULT', 'W358TESTSNAME')"))
+        || !query.next())
+        return false;
+    return query.value(0).toInt() == 4;
+}
+
+bool GlobalUtility::runSchemaScript(QSqlDatabase &db)
+{
+    QFile script(kSchemaResource);
+    if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "[GlobalUtility]" << "(initializeEmptyDatabase)" << "ERROR:" << script.errorString();
+        return false;
+    }
+    const QString text = QString::fromUtf8(script.readAll());
+
+    // All or nothing: a script that fails half way leaves no table behind, so the next
+    // start can run it again from the top.
+    QSqlQuery query(db);
+    if (!db.transaction()) {
+        qDebug() << "[GlobalUtility]" << "(initializeEmptyDatabase)" << "ERROR:" << db.lastError().text();
+        return false;
+    }
+    const QStringList parts = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString statement = part.trimmed();
+        if (statement.isEmpty())
+            continue;
+        if (!query.exec(statement)) {
+            qDebug() << "[GlobalUtility]" << "(initializeEmptyDatabase)" << "ERROR:" << query.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        qDebug() << "[GlobalUtility]" << "(initializeEmptyDatabase)" << "ERROR:" << db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool GlobalUtility::createReportIndexes(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    for (const char *statement : kReportIndexes) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            qDebug() << "[GlobalUtility]" << "(initializeEmptyDatabase)" << "ERROR:" << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GlobalUtility::initializeEmptyDatabase(QSqlDatabase db)
+{
+    // The tables are installed whenever they are missing, also when the database file was
+    // deleted after the first start; an installed schema clears the first-install flag.
+    QSettings settings;
+    const bool firstInstall = settings.value(kFirstInstallKey, true).toBool();
+    if (!reportTablesPresent(db) && !runSchemaScript(db))
+        return false;
+    if (firstInstall)
+        settings.setValue(kFirstInstallKey, false);
+    return createReportIndexes(db);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+class QThread;
+
+// Process-wide services of the application core: the application-data folder, copying a
+// file with its ".hash" companion into it, per-thread database connections, file digests
+// and the schema installation. Owns the logger thread.
+class GlobalUtility : public QObject
+{
+    Q_OBJECT
+
+public:
+    static GlobalUtility *instance();
+
+    static QString appDataPath();
+    static QString databasePath();
+    static bool setupAppDataLocation();
+    static bool copyToAppData(const QString &sourcePath, const QString &destSubfolder, bool checkHash);
+
+    // The calling thread's own connection, (re)opened with foreign keys on and WAL journal.
+    static QSqlDatabase getDatabase();
+    // Name of the calling thread's connection: "thread_" + the thread object's address in hex.
+    static QString threadConnectionName();
+    // Runs the schema script when the settings say first install or the report tables are
+    // missing; all or nothing. Then makes sure the lookup indexes exist.
+    static bool initializeEmptyDatabase(QSqlDatabase db);
+    static void applyConnectionPragmas(QSqlDatabase &db);
+
+    void installMessageHandler();
+    QByteArray getFileHash(const QString &filePath, QCryptographicHash::Algorithm algorithm) const;
+
+private:
+    explicit GlobalUtility(QObject *parent = nullptr);
+    static bool reportTablesPresent(QSqlDatabase &db);
+    static bool runSchemaScript(QSqlDatabase &db);
+    static bool createReportIndexes(QSqlDatabase &db);
+
+    QThread *m_loggerThread;
+};

@@ -1,0 +1,6 @@
+#include "appstartup.h"
+
+int main(int argc, char *argv[])
+{
+    return AppStartup::run(argc, argv);
+}

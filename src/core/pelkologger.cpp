@@ -1,0 +1,91 @@
+#include "pelkologger.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+// Qt's own handler, captured at program start (resetting the handler returns the one in
+// place) so that every message still reaches the console or debugger output.
+const QtMessageHandler capturedAtStart = qInstallMessageHandler(nullptr);
+}
+
+PelkoLogger::PelkoLogger(QObject *parent)
+    : QObject(parent)
+    , m_file(new QFile(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/log.txt")))
+    , m_stream(new QTextStream())
+{
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Text))
+        qDebug() << "[Logger]" << "error opening file";
+    m_stream->setDevice(m_file);
+}
+
+PelkoLogger *PelkoLogger::instance()
+{
+    static PelkoLogger *logger = new PelkoLogger();
+    return logger;
+}
+
+QString PelkoLogger::prefixFor(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return QStringLiteral("DEBUG:");
+    case QtWarningMsg:
+        return QStringLiteral("WARN:");
+    case QtCriticalMsg:
+        return QStringLiteral("CRITICAL:");
+    case QtFatalMsg:
+        return QStringLiteral("FATAL:");
+    case QtInfoMsg:
+        return QStringLiteral("INFO:");
+    }
+    return QString();
+}
+
+void PelkoLogger::messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    PelkoLogger *logger = instance();
+    if (type == QtFatalMsg) {
+        // The default handler aborts right after this: write and flush on this thread so
+        // the fatal line and everything buffered before it reach the file.
+        logger->writeLine(type, msg);
+        logger->flushStream();
+    } else {
+        QMetaObject::invokeMethod(logger, "writeLine", Qt::QueuedConnection, Q_ARG(int, type), Q_ARG(QString, msg));
+    }
+    if (capturedAtStart)
+        capturedAtStart(type, context, msg);
+}
+
+void PelkoLogger::logToFile(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    Q_UNUSED(context)
+    writeLine(type, msg);
+}
+
+void PelkoLogger::writeLine(int type, const QString &msg)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString prefix = prefixFor(static_cast<QtMsgType>(type));
+    if (prefix.isEmpty())
+        return;
+    *m_stream << prefix << msg << '\n';
+}
+
+void PelkoLogger::flushStream()
+{
+    QMutexLocker lock(&m_mutex);
+    m_stream->flush();
+}
+
+void PelkoLogger::flush()
+{
+    if (thread() == QThread::currentThread() || !thread()->isRunning())
+        flushStream();
+    else
+        QMetaObject::invokeMethod(this, "flushStream", Qt::BlockingQueuedConnection);
+}

@@ -1,0 +1,7 @@
+#include "creportdbops.h"
+
+CReportDBOps::CReportDBOps(QObject *parent)
+    : QObject(parent)
+{
+}
+

@@ -1,0 +1,7 @@
+#include "creportdbstats.h"
+
+CReportDBStats::CReportDBStats(QObject *parent)
+    : QObject(parent)
+{
+}
+

@@ -1,0 +1,7 @@
+#include "creportexp.h"
+
+CReportExp::CReportExp(QObject *parent)
+    : QObject(parent)
+{
+}
+

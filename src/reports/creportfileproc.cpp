@@ -1,0 +1,7 @@
+#include "creportfileproc.h"
+
+CReportFileProc::CReportFileProc(QObject *parent)
+    : QObject(parent)
+{
+}
+

@@ -1,0 +1,10 @@
+#include "creportproc.h"
+
+CReportProc::CReportProc(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void CReportProc::blockingCancelProcessing()
+{
+}

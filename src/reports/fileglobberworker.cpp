@@ -1,0 +1,7 @@
+#include "fileglobberworker.h"
+
+FileGlobberWorker::FileGlobberWorker(QObject *parent)
+    : QObject(parent)
+{
+}
+

@@ -1,0 +1,7 @@
+#include "pelkowarrantycode.h"
+
+PelkoWarrantyCode::PelkoWarrantyCode(QObject *parent)
+    : QObject(parent)
+{
+}
+

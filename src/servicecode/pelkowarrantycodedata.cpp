@@ -1,0 +1,7 @@
+#include "pelkowarrantycodedata.h"
+
+PelkoWarrantyCodeData::PelkoWarrantyCodeData(QObject *parent)
+    : QObject(parent)
+{
+}
+

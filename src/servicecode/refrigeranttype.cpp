@@ -1,0 +1,7 @@
+#include "refrigeranttype.h"
+
+RefrigerantType::RefrigerantType(QObject *parent)
+    : QObject(parent)
+{
+}
+

@@ -1,0 +1,7 @@
+#include "servicetype.h"
+
+ServiceType::ServiceType(QObject *parent)
+    : QObject(parent)
+{
+}
+
