@@ -50,8 +50,9 @@ void PelkoLogger::messageHandler(QtMsgType type, const QMessageLogContext &conte
 {
     PelkoLogger *logger = instance();
     if (type == QtFatalMsg) {
-        // The default handler aborts right after this: write and flush on this thread so
-        // the fatal line and everything buffered before it reach the file.
+        // The default handler aborts right after this: let the logger thread write what is
+        // still queued, then write the fatal line here and hand everything to the file.
+        logger->flush();
         logger->writeLine(type, msg);
         logger->flushStream();
     } else {
