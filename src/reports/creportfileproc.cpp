@@ -1,7 +1,507 @@
 #include "creportfileproc.h"
 
+#include "creportcounter.h"
+#include "globalutility.h"
+#include "pappcontext.h"
+#include "reporttables.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextCodec>
+#include <QTime>
+#include <QTimeZone>
+
+namespace {
+const QString kMachine = QStringLiteral("MACHINE");
+const QString kDate = QStringLiteral("DATE");
+const QString kSimSerial = QStringLiteral("SIMSERIAL");
+const QString kW358Ver = QStringLiteral("W358VER");
+const QString kPartNum = QStringLiteral("PARTNUM");
+const QString kSerial = QStringLiteral("SERIAL");
+const QString kOperator = QStringLiteral("OPERATOR");
+const QString kResult = QStringLiteral("RESULT");
+
+// The report markers, compiled once per process on first use (a thread-safe static) and
+// then only read, from every thread; never freed.
+struct ReportExpressions {
+    using RE = QRegularExpression;
+    const RE report{QStringLiteral(R"(.*?Part number.*?(?:POSITIVE|NEGATIVE)\s*?RESULT)"), RE::DotMatchesEverythingOption};
+    const RE machine{QStringLiteral(R"(\*\s([^\*]*?)- Part number)")};
+    const RE date{QStringLiteral(R"(Date and time:\s*?(.*))")};
+    const RE simSerial{QStringLiteral(R"(Simulator serial number:\s*?(.*))")};
+    const RE w358Ver{QStringLiteral(R"(W358 software version:\s*?(.*))")};
+    const RE partNum{QStringLiteral(R"(Part number:\s*?(.*))")};
+    const RE serial{QStringLiteral(R"(Serial number:\s*?(.*))")};
+    const RE operatorName{QStringLiteral(R"(Name of operator:\s*?(.*))")};
+    const RE result{QStringLiteral(R"(\s*\*+(.+?)\s+?RESULT)")};
+    const RE visualSection{QStringLiteral(R"(VISUAL RESULTS(.*?)\*+)"), RE::DotMatchesEverythingOption};
+    const RE visualEntry{QStringLiteral(R"(-(.*?):(.*))")};
+    const RE phaseSection{QStringLiteral(R"((?:FASI|STEPS)(.*?)\*+)"), RE::DotMatchesEverythingOption};
+    const RE phaseEntry{QStringLiteral(R"((.*?)-(.*?):(.*))")};
+
+    ReportExpressions()
+    {
+        for (const RE *re : {&report, &machine, &date, &simSerial, &w358Ver, &partNum, &serial, &operatorName, &result,
+                             &visualSection, &visualEntry, &phaseSection, &phaseEntry})
+            re->optimize();
+    }
+};
+
+const ReportExpressions &expressions()
+{
+    static const ReportExpressions *const compiled = new ReportExpressions();
+    return *compiled;
+}
+
+const QTimeZone &reportTimeZone()
+{
+    static const QTimeZone *const zone = new QTimeZone(QByteArrayLiteral("America/New_York"));
+    return *zone;
+}
+
+QString quoted(const QString &table)
+{
+    return QLatin1Char('"') + table + QLatin1Char('"');
+}
+
+void bindReportValues(QSqlQuery &query, const CReportFileProc::ReportFields &report, int reportFileId, bool allNine)
+{
+    query.bindValue(QStringLiteral(":machine"), report.value(kMachine).toString());
+    query.bindValue(QStringLiteral(":date"), report.value(kDate).toString());
+    query.bindValue(QStringLiteral(":simserial"), report.value(kSimSerial).toString());
+    query.bindValue(QStringLiteral(":serial"), report.value(kSerial).toString());
+    query.bindValue(QStringLiteral(":partnum"), report.value(kPartNum).toString());
+    query.bindValue(QStringLiteral(":reportfile"), reportFileId);
+    if (allNine) {
+        query.bindValue(QStringLiteral(":result"), report.value(kResult).toString());
+        query.bindValue(QStringLiteral(":operator"), report.value(kOperator).toString());
+        query.bindValue(QStringLiteral(":w358ver"), report.value(kW358Ver).toString());
+    }
+}
+}
+
 CReportFileProc::CReportFileProc(QObject *parent)
     : QObject(parent)
 {
+    CReportCounter *counter = CReportCounter::instance();
+    connect(this, &CReportFileProc::fileIsNew, counter, &CReportCounter::newFile);
+    connect(this, &CReportFileProc::fileIsToUpdate, counter, &CReportCounter::changedFile);
 }
 
+void CReportFileProc::setPath(const QString &path)
+{
+    m_path = path;
+}
+
+void CReportFileProc::setDatabase(const QSqlDatabase &db)
+{
+    m_db = db;
+}
+
+void CReportFileProc::setUpdate(bool update)
+{
+    m_update = update;
+    if (update)
+        Q_EMIT fileIsToUpdate(m_path);
+    else
+        Q_EMIT fileIsNew(m_path);
+}
+
+// ---- reading and parsing -------------------------------------------------------------
+
+QString CReportFileProc::decodeReportText(const QByteArray &bytes)
+{
+    QTextCodec *codec = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForLocale());
+    QString text = codec->toUnicode(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+bool CReportFileProc::parseText(const QString &text)
+{
+    m_reports.clear();
+    QRegularExpressionMatchIterator it = expressions().report.globalMatch(text);
+    while (it.hasNext()) {
+        const QString reportText = it.next().captured(0);
+        ParsedReport parsed;
+        if (!processReport(reportText, parsed.fields, parsed.tests))
+            return false;
+        m_reports.append(parsed);
+    }
+    return true;
+}
+
+bool CReportFileProc::processReport(const QString &text, ReportFields &report, TestResults &tests)
+{
+    if (!readHeaderFields(text, report))
+        return false;
+    readVisualChecks(text, tests);
+    return readPhases(text, tests);
+}
+
+bool CReportFileProc::readLabel(const QRegularExpression &expression, const QString &text, const QString &key,
+                                const char *extractedWord, const char *missingMessage, ReportFields &report)
+{
+    const QRegularExpressionMatch match = expression.match(text);
+    if (!match.hasMatch()) {
+        qDebug() << "[CReportFileProc]" << "(processReport)" << missingMessage << m_path;
+        return false;
+    }
+    report.insert(key, match.captured(1).trimmed());
+    qDebug() << "[CReportFileProc]" << "(processReport)" << extractedWord << report.value(key) << "from" << m_path;
+    return true;
+}
+
+// Steps 1 to 8: machine, date, simulator serial, version, part number, serial, operator,
+// final result. The first missing one rejects the report (the operator is optional).
+bool CReportFileProc::readHeaderFields(const QString &text, ReportFields &report)
+{
+    const ReportExpressions &re = expressions();
+    const QRegularExpressionMatch machine = re.machine.match(text);
+    const QString machineName = machine.hasMatch() ? machine.captured(1).trimmed() : QString();
+    if (machineName.isEmpty()) {
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing machine name on a report of" << m_path;
+        return false;
+    }
+    report.insert(kMachine, machineName);
+    qDebug() << "[CReportFileProc]" << "(processReport)" << "EXTRACTED MACHINE" << report.value(kMachine) << "from" << m_path;
+
+    const QRegularExpressionMatch date = re.date.match(text);
+    const QString dateText = date.hasMatch() ? date.captured(1).trimmed() : QString();
+    if (dateText.isEmpty()) {
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing date on a report of" << m_path;
+        return false;
+    }
+    report.insert(kDate, convertDate(dateText));
+    qDebug() << "[CReportFileProc]" << "(processReport)" << "EXTRACTED DATE" << report.value(kDate) << "from" << m_path;
+
+    if (!readLabel(re.simSerial, text, kSimSerial, "EXTRACTED SIMSERIAL", "ERROR: no simulator serial number on", report)
+        || !readLabel(re.w358Ver, text, kW358Ver, "EXTRACTED W358VER", "WARN: W358 software version on", report)
+        || !readLabel(re.partNum, text, kPartNum, "EXTRACTED PARTNUM", "ERROR: missing part number on a report of", report)
+        || !readLabel(re.serial, text, kSerial, "EXTRACTED SERIAL", "ERROR: missing serial number on a report of", report))
+        return false;
+
+    const QRegularExpressionMatch operatorName = re.operatorName.match(text);
+    if (operatorName.hasMatch()) {
+        report.insert(kOperator, operatorName.captured(1).trimmed());
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "EXTRACTED OPERATOR NAME" << report.value(kOperator) << "from"
+                 << m_path;
+    } else {
+        report.insert(kOperator, QString());
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "WARN: no operator name on" << m_path;
+    }
+
+    const QRegularExpressionMatch result = re.result.match(text);
+    if (!result.hasMatch()) {
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing result on a report of" << m_path;
+        return false;
+    }
+    report.insert(kResult, result.captured(1).trimmed());
+    qDebug() << "[CReportFileProc]" << "(processReport)" << "EXTRACTED RESULT" << report.value(kResult) << "from" << m_path;
+    return true;
+}
+
+// Step 9: the visual checks are optional.
+void CReportFileProc::readVisualChecks(const QString &text, TestResults &tests)
+{
+    const QRegularExpressionMatch section = expressions().visualSection.match(text);
+    if (!section.hasMatch())
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "WARN: missing VISUAL RESULTS on a report of" << m_path;
+    const QString body = section.hasMatch() ? section.captured(1).trimmed() : QString();
+    QRegularExpressionMatchIterator it = expressions().visualEntry.globalMatch(body);
+    if (!it.hasNext()) {
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "WARN: missing VISUAL RESULTS ENTRIES on a report of" << m_path;
+        return;
+    }
+    while (it.hasNext()) {
+        const QRegularExpressionMatch entry = it.next();
+        const QString name = entry.captured(1).trimmed();
+        const QString result = entry.captured(2).trimmed();
+        tests.insert(name, result);
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "VISUAL RESULT" << name << result << "of" << m_path;
+    }
+}
+
+// Step 10: a report needs a phase section with at least one entry.
+bool CReportFileProc::readPhases(const QString &text, TestResults &tests)
+{
+    const QRegularExpressionMatch section = expressions().phaseSection.match(text);
+    if (!section.hasMatch()) {
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing PHASE RESULTS on a report of" << m_path;
+        return false;
+    }
+    QRegularExpressionMatchIterator it = expressions().phaseEntry.globalMatch(section.captured(1).trimmed());
+    if (!it.hasNext()) {
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing PHASE RESULTS ENTRIES on a report of" << m_path;
+        return false;
+    }
+    while (it.hasNext()) {
+        const QRegularExpressionMatch entry = it.next();
+        const QString code = entry.captured(1).trimmed();
+        const QString title = entry.captured(2).trimmed();
+        const QString result = entry.captured(3).trimmed();
+        tests.insert(code, result);
+        qDebug() << "[CReportFileProc]" << "(processReport)" << "PHASE RESULT" << code << title << result << "of" << m_path;
+    }
+    return true;
+}
+
+// "M/d/yyyy h:mm:ss AM|PM" as wall-clock time in New York to "yyyy-MM-dd HH:mm:ss"; empty
+// text when a part does not read or the time does not exist there. Missing parts read as
+// empty text.
+QString CReportFileProc::convertDate(const QString &value)
+{
+    const QStringList parts = value.split(QLatin1Char(' '));
+    const QString datePart = parts.value(0);
+    const QString timePart = parts.value(1);
+    const QString marker = parts.value(2);
+
+    QTime time = QTime::fromString(timePart, QStringLiteral("h:mm:ss"));
+    const QString hour = timePart.section(QLatin1Char(':'), 0, 0);
+    if (marker == QLatin1String("PM") && hour != QLatin1String("12"))
+        time = time.addSecs(12 * 3600);
+    else if (marker != QLatin1String("PM") && hour == QLatin1String("12"))
+        time = time.addSecs(-12 * 3600);
+
+    const QDate date = QDate::fromString(datePart, QStringLiteral("M/d/yyyy"));
+    if (!date.isValid() || !time.isValid())
+        return QString();
+    const QDateTime dateTime(date, time, reportTimeZone());
+    if (!dateTime.isValid() || dateTime.time() != time || dateTime.date() != date)
+        return QString();
+    return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// ---- processing a file ----------------------------------------------------------------
+
+bool CReportFileProc::processFile(int reportFileId)
+{
+    return processFile(reportFileId, TransactionStep());
+}
+
+bool CReportFileProc::processFile(int reportFileId, const TransactionStep &step)
+{
+    if (m_path.isEmpty()) {
+        qDebug() << "[CReportFileProc]" << "(processFile)" << "ERROR: path is not set!";
+        return false;
+    }
+    // A file that cannot be opened reads as empty text.
+    QFile file(m_path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!parseText(decodeReportText(bytes)))
+        return false;
+    if ((!m_reports.isEmpty() || step) && !writeAllReports(reportFileId, step))
+        return false;
+    qDebug() << "[CReportFileProc]" << "(processFile)" << "Processed" << m_reports.size() << "REPORTS of" << m_path;
+    return true;
+}
+
+// All parsed reports and the caller's step in one transaction under the writers' mutex.
+bool CReportFileProc::writeAllReports(int reportFileId, const TransactionStep &step)
+{
+    QMutexLocker lock(&reportWriteMutex);
+    if (!ensureOpen("(processFile)") || !runControlStatement("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = true;
+    for (const ParsedReport &parsed : qAsConst(m_reports)) {
+        ok = m_update ? updateResultsToDb(reportFileId, parsed.fields, parsed.tests)
+                      : insertResultsToDb(reportFileId, parsed.fields, parsed.tests);
+        if (!ok)
+            break;
+    }
+    if (ok && step)
+        ok = step(m_db);
+    if (ok && runControlStatement("COMMIT"))
+        return true;
+    runControlStatement("ROLLBACK");
+    return false;
+}
+
+bool CReportFileProc::runControlStatement(const char *statement)
+{
+    QSqlQuery query(m_db);
+    if (query.exec(QString::fromLatin1(statement)))
+        return true;
+    // A statement that failed inside the transaction may have ended it already.
+    if (qstrcmp(statement, "ROLLBACK") != 0)
+        reportError("(processFile)", query.lastError().text());
+    return false;
+}
+
+// ---- writer ---------------------------------------------------------------------------
+
+bool CReportFileProc::insertResultsToDb(int reportFileId, ReportFields report, const TestResults &tests)
+{
+    static const char tag[] = "(insertResultsToDb)";
+    return ensureOpen(tag) && writeReport(tag, reportFileId, report, tests);
+}
+
+// Duplicate check, report row, results: the insert path, shared with an update that meets
+// a report not yet stored under its file.
+bool CReportFileProc::writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests)
+{
+    static const QString checkSql = QStringLiteral("SELECT COUNT(1) FROM ") + quoted(W358REPORT)
+        + QStringLiteral(" WHERE machine = :machine AND date = :date");
+    static const QString insertSql = QStringLiteral("INSERT INTO ") + quoted(W358REPORT)
+        + QStringLiteral(" (machine, date, \"result\", simserial, serial, operator, w358ver, partnum, reportfile)"
+                         " VALUES (:machine, :date, :result, :simserial, :serial, :operator, :w358ver, :partnum, :reportfile)");
+    QSqlQuery check(m_db);
+    if (!check.prepare(checkSql)) {
+        reportError(tag, check.lastError().text());
+        return false;
+    }
+    check.bindValue(QStringLiteral(":machine"), report.value(kMachine).toString());
+    check.bindValue(QStringLiteral(":date"), report.value(kDate).toString());
+    if (!check.exec() || !check.next()) {
+        reportError(tag, check.lastError().text());
+        return false;
+    }
+    const bool stored = check.value(0).toInt() != 0;
+    check.finish();
+    if (stored)
+        return true;
+
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(insertSql)) {
+        reportError(tag, insert.lastError().text());
+        return false;
+    }
+    bindReportValues(insert, report, reportFileId, true);
+    if (!insert.exec()) {
+        reportError(tag, insert.lastError().text());
+        return false;
+    }
+    return writeResults(tag, insert.lastInsertId().toLongLong(), tests);
+}
+
+bool CReportFileProc::updateResultsToDb(int reportFileId, ReportFields report, const TestResults &tests)
+{
+    static const char tag[] = "(updateResultsToDb)";
+    static const QString updateSql = QStringLiteral("UPDATE ") + quoted(W358REPORT)
+        + QStringLiteral(" SET \"result\" = :result, operator = :operator, w358ver = :w358ver WHERE date = :date"
+                         " AND reportfile = :reportfile AND machine = :machine AND partnum = :partnum AND serial = :serial"
+                         " AND :simserial = simserial");
+    static const QString findSql = QStringLiteral("SELECT id FROM ") + quoted(W358REPORT)
+        + QStringLiteral(" WHERE date = :date AND reportfile = :reportfile AND machine = :machine AND partnum = :partnum"
+                         " AND simserial = :simserial AND serial = :serial");
+    static const QString deleteSql = QStringLiteral("DELETE FROM ") + quoted(W358REPORTRESULT)
+        + QStringLiteral(" WHERE report = :report");
+    if (!ensureOpen(tag))
+        return false;
+
+    QSqlQuery update(m_db);
+    if (!update.prepare(updateSql)) {
+        reportError(tag, update.lastError().text());
+        return false;
+    }
+    bindReportValues(update, report, reportFileId, true);
+    if (!update.exec()) {
+        reportError(tag, update.lastError().text());
+        return false;
+    }
+
+    QSqlQuery find(m_db);
+    if (!find.prepare(findSql)) {
+        reportError(tag, find.lastError().text());
+        return false;
+    }
+    bindReportValues(find, report, reportFileId, false);
+    if (!find.exec()) {
+        reportError(tag, find.lastError().text());
+        return false;
+    }
+    // A report that the file did not hold before (appended to it, or with a new date) is new.
+    if (!find.next()) {
+        find.finish();
+        return writeReport(tag, reportFileId, report, tests);
+    }
+    const qint64 reportId = find.value(0).toLongLong();
+    find.finish();
+
+    QSqlQuery remove(m_db);
+    if (!remove.prepare(deleteSql)) {
+        reportError(tag, remove.lastError().text());
+        return false;
+    }
+    remove.bindValue(QStringLiteral(":report"), reportId);
+    if (!remove.exec()) {
+        reportError(tag, remove.lastError().text());
+        return false;
+    }
+    return writeResults(tag, reportId, tests);
+}
+
+bool CReportFileProc::writeResults(const char *tag, qint64 reportId, const TestResults &tests)
+{
+    static const QString insertSql = QStringLiteral("INSERT INTO ") + quoted(W358REPORTRESULT)
+        + QStringLiteral(" (report, test, \"result\") VALUES (:report, :test, :result)");
+    if (tests.isEmpty())
+        return true;
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(insertSql)) {
+        reportError(tag, insert.lastError().text());
+        return false;
+    }
+    for (auto it = tests.cbegin(); it != tests.cend(); ++it) {
+        const int testId = getTestReferenceID(it.key());
+        if (testId == -1) {
+            qDebug() << "[CReportFileProc]" << tag << "ERROR: cannot find a test with name" << it.key() << m_path;
+            return false;
+        }
+        insert.bindValue(QStringLiteral(":report"), reportId);
+        insert.bindValue(QStringLiteral(":test"), testId);
+        insert.bindValue(QStringLiteral(":result"), it.value());
+        if (!insert.exec()) {
+            reportError(tag, insert.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
+int CReportFileProc::getTestReferenceID(QString name)
+{
+    static const char tag[] = "(getTestReferenceID)";
+    static const QString lookupSql = QStringLiteral("SELECT id FROM ") + quoted(W358TESTSNAME)
+        + QStringLiteral(" WHERE name = :name");
+    if (!ensureOpen(tag))
+        return -1;
+    QSqlQuery lookup(m_db);
+    if (!lookup.prepare(lookupSql)) {
+        reportError(tag, lookup.lastError().text());
+        return -1;
+    }
+    lookup.bindValue(QStringLiteral(":name"), name);
+    if (!lookup.exec() || !lookup.next()) {
+        reportError(tag, lookup.lastError().text());
+        return -1;
+    }
+    return lookup.value(0).toInt();
+}
+
+// An open connection is used as it is, so that its foreign-key setting stays in force; a
+// closed one is opened with the usual set-up.
+bool CReportFileProc::ensureOpen(const char *tag)
+{
+    if (m_db.isOpen())
+        return true;
+    if (m_db.open()) {
+        GlobalUtility::applyConnectionPragmas(m_db);
+        return true;
+    }
+    reportError(tag, m_db.lastError().text());
+    return false;
+}
+
+void CReportFileProc::reportError(const char *tag, const QString &error) const
+{
+    qDebug() << "[CReportFileProc]" << tag << "ERROR:" << error << m_path;
+    if (PAppContext::exists())
+        Q_EMIT PAppContext::instance()->databaseError(error);
+}

@@ -1,13 +1,108 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVector>
 
-// Placeholder: being written.
+#include <functional>
+
+class QRegularExpression;
+
+// Reads one W358 report file, cuts it into reports, reads each report's header fields,
+// visual checks and test phases, and stores them in the report tables: as new reports, or,
+// when the file changed since it was last processed, as updates of the stored ones.
+//
+// One object per file, made without a parent on the thread whose connection it is given:
+//
+//     CReportFileProc proc;
+//     proc.setPath(absolutePath);
+//     proc.setDatabase(GlobalUtility::getDatabase());
+//     proc.setUpdate(changed);          // announces the file as new or changed to the counters
+//     bool ok = proc.processFile(fileId, step);   // or processFile(fileId)
+//
+// A file is stored all or nothing. processFile first reads and parses the whole file
+// without any lock; a rejected report ends it with false before anything is written. Then
+// it takes reportWriteMutex once, begins one transaction ("BEGIN IMMEDIATE"), writes every
+// report with its results, runs the caller's step, and commits. Any failure (of a report,
+// of the step, or of the commit) rolls the whole transaction back and returns false, so
+// nothing of the file that this call would have written stays in the database; rows that
+// were there before the call (a changed file's earlier reports, the file's own row) stay.
+//
+// The step lets the caller put its own statement into the same transaction (the per-file
+// task stores the file's hash there). It is called once, after the last report, with this
+// object's connection, on the calling thread, while reportWriteMutex is held and the
+// transaction is open; it is called also for a file that holds no report. It must not lock
+// reportWriteMutex (the mutex is not recursive), nor begin, commit or roll back; it logs its
+// own failure and returns false to roll the whole file back.
 class CReportFileProc : public QObject
 {
     Q_OBJECT
 
 public:
+    using ReportFields = QHash<QString, QVariant>;
+    using TestResults = QHash<QString, QString>;
+    using TransactionStep = std::function<bool(QSqlDatabase &db)>;
+
+    // One report as read from the file: the eight fields and its test results.
+    struct ParsedReport {
+        ReportFields fields;
+        TestResults tests;
+    };
+
     explicit CReportFileProc(QObject *parent = nullptr);
 
+    void setPath(const QString &path);
+    void setDatabase(const QSqlDatabase &db);
+    // Emits fileIsToUpdate(path) when true, fileIsNew(path) when false: call after setPath.
+    void setUpdate(bool update);
+
+    // Parses the whole file, then writes all of its reports in one transaction (above).
+    bool processFile(int reportFileId);
+    bool processFile(int reportFileId, const TransactionStep &step);
+
+    // The parsing half of processFile, without database: cuts text into reports and parses
+    // them in file order into parsedReports(), stopping with false at the first rejected one.
+    bool parseText(const QString &text);
+    const QVector<ParsedReport> &parsedReports() const { return m_reports; }
+    // A file's bytes as text: by its byte-order mark (UTF-8/16/32), else in the local 8-bit
+    // encoding; CR LF read as LF.
+    static QString decodeReportText(const QByteArray &bytes);
+
+    // Writer operations. processFile calls them inside its transaction; a caller of its own
+    // must hold reportWriteMutex (they do not take it) and should have begun a transaction.
+    // insert: true also when a report of the same machine and date is already stored.
+    bool insertResultsToDb(int reportFileId, ReportFields report, const TestResults &tests);
+    // update: replaces the stored report's result, operator, version and results; a report
+    // not yet stored under this file is inserted as by insertResultsToDb.
+    bool updateResultsToDb(int reportFileId, ReportFields report, const TestResults &tests);
+    // The catalogue id of the test item named exactly name, or -1.
+    int getTestReferenceID(QString name);
+
+Q_SIGNALS:
+    void fileIsNew(QString);
+    void fileIsToUpdate(QString);
+
+private:
+    bool processReport(const QString &text, ReportFields &report, TestResults &tests);
+    bool readHeaderFields(const QString &text, ReportFields &report);
+    bool readLabel(const QRegularExpression &expression, const QString &text, const QString &key,
+                   const char *extractedWord, const char *missingMessage, ReportFields &report);
+    void readVisualChecks(const QString &text, TestResults &tests);
+    bool readPhases(const QString &text, TestResults &tests);
+    static QString convertDate(const QString &value);
+
+    bool writeAllReports(int reportFileId, const TransactionStep &step);
+    bool writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests);
+    bool writeResults(const char *tag, qint64 reportId, const TestResults &tests);
+    bool runControlStatement(const char *statement);
+    bool ensureOpen(const char *tag);
+    void reportError(const char *tag, const QString &error) const;
+
+    QString m_path;
+    QSqlDatabase m_db;
+    bool m_update = false;
+    QVector<ParsedReport> m_reports;
 };
