@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QSqlDatabase>
 
-// Placeholder: being written.
+// Deletes all report data on the deletion thread: the file table is emptied (its cascades
+// empty the report and result tables) and the id sequences start again at 1. The test-name
+// catalogue stays.
 class CReportDBOps : public QObject
 {
     Q_OBJECT
@@ -10,4 +13,13 @@ class CReportDBOps : public QObject
 public:
     explicit CReportDBOps(QObject *parent = nullptr);
 
+public Q_SLOTS:
+    void deleteAllCReportData();
+
+Q_SIGNALS:
+    void deleteAllCReportDataStarted();
+    void deleteAllCReportDataFinished();
+
+private:
+    static bool runDeletion(QSqlDatabase &db);
 };

@@ -1,7 +1,228 @@
 #include "creportexp.h"
 
+#include "globalutility.h"
+#include "pappcontext.h"
+#include "reporttables.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextStream>
+#include <QUrl>
+
+namespace {
+const QString kSuffixFirstPass = QStringLiteral("_kpi_firstpass_rate");
+const QString kSuffixReportsCount = QStringLiteral("_kpi_reports_count");
+const QString kSuffixFailureCount = QStringLiteral("_kpi_testitem_failure_count");
+
+// One key-figure file: its name suffix, its header labels and its statement, into which
+// the period filter is put where [filter] stands.
+struct KpiFile {
+    QString suffix;
+    QStringList header;
+    QString statement;
+};
+
+QVector<KpiFile> kpiFiles(const QString &filter)
+{
+    return {
+        {kSuffixFirstPass,
+         {QStringLiteral("machine"), QStringLiteral("percentage")},
+         QStringLiteral("SELECT machines.machine, ROUND(CAST(SUM(machines.pass) AS REAL) / CAST(SUM(machines.num) AS "
+                        "REAL)* 100, 2) as percentage FROM (SELECT id, machine, partnum, serial, MIN(date), \"result\", "
+                        "COUNT(CASE WHEN \"result\" = 'POSITIVE' THEN 1 END) as pass, COUNT(1) as num FROM \"%1\" GROUP "
+                        "BY machine, partnum, serial, date) as machines JOIN \"%1\" cr ON cr.id = machines.id %2 GROUP "
+                        "BY machines.machine")
+             .arg(W358REPORT, filter)},
+        {kSuffixReportsCount,
+         {QStringLiteral("machine"), QStringLiteral("partnum"), QStringLiteral("simserial"), QStringLiteral("serial"),
+          QStringLiteral("numtests")},
+         QStringLiteral("SELECT machine, partnum, simserial, serial, COUNT(1) as reportsnum FROM \"%1\" %2GROUP BY "
+                        "machine, partnum, serial")
+             .arg(W358REPORT, filter)},
+        {kSuffixFailureCount,
+         {QStringLiteral("testname"), QStringLiteral("negative count")},
+         QStringLiteral("SELECT ct.description as testname, COUNT(CASE WHEN cr.\"result\" = 'NEGATIVE' THEN 1 END) as "
+                        "negativecount FROM \"%1\" cr JOIN \"%2\" ct ON ct.id = cr.test JOIN \"%3\" c ON c.id = "
+                        "cr.report %4GROUP BY cr.test")
+             .arg(W358REPORTRESULT, W358TESTSNAME, W358REPORT, filter)},
+    };
+}
+
+void writeHeader(QTextStream &out, const QStringList &labels)
+{
+    for (const QString &label : labels)
+        out << label << ';';
+    out << '\n';
+    out.flush();
+}
+}
+
 CReportExp::CReportExp(QObject *parent)
     : QObject(parent)
 {
 }
 
+QString CReportExp::csvField(const QVariant &value)
+{
+    QString text = value.toString();
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+void CReportExp::requestStop()
+{
+    m_requests.requestStop();
+}
+
+bool CReportExp::exportTo(int type, QString path, QDate dateFrom, QDate dateTo)
+{
+    return m_requests.submit([=] { return dispatch(type, path, dateFrom, dateTo); });
+}
+
+bool CReportExp::dispatch(int type, const QString &path, const QDate &dateFrom, const QDate &dateTo)
+{
+    Q_EMIT exportStarted(type);
+    bool result = false;
+    switch (type) {
+    case EXP_CSV_ALL:
+        result = exportAllToCSV(path);
+        break;
+    case EXP_CSV_KPI:
+        result = exportKpiToCSV(path);
+        break;
+    case EXP_CSV_KPI_RANGE:
+        result = exportKpiToCSV(path, dateFrom, dateTo);
+        break;
+    default:
+        break;
+    }
+    Q_EMIT exportFinished(type);
+    return result;
+}
+
+bool CReportExp::openConnection(QSqlDatabase *db)
+{
+    *db = GlobalUtility::getDatabase();
+    if (db->isOpen())
+        return true;
+    Q_EMIT PAppContext::instance()->databaseError(db->lastError().text());
+    return false;
+}
+
+bool CReportExp::runQuery(QSqlQuery &query, const QString &statement, const QVariantMap &bindings,
+                          const char *method)
+{
+    query.setForwardOnly(true);
+    if (query.prepare(statement)) {
+        for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+            query.bindValue(it.key(), it.value());
+        if (query.exec())
+            return true;
+    }
+    const QString error = query.lastError().text();
+    qDebug() << "[CReportExp]" << method << "ERROR:" << error;
+    Q_EMIT PAppContext::instance()->databaseError(error);
+    return false;
+}
+
+bool CReportExp::writeRows(QSqlQuery &query, QTextStream &out, const char *method)
+{
+    const int columns = query.record().count();
+    while (!m_requests.stopRequested() && query.next()) {
+        for (int i = 0; i < columns; ++i)
+            out << csvField(query.value(i)) << ';';
+        out << '\n';
+        out.flush();
+        QCoreApplication::processEvents();
+    }
+    if (m_requests.stopRequested()) {
+        m_requests.clearStop();
+        qDebug() << "[CReportExp]" << method << "STOP requested";
+        return false;
+    }
+    return true;
+}
+
+bool CReportExp::exportAllToCSV(QString filepath)
+{
+    const char *method = "(exportAllToCSV)";
+    m_requests.beginRun();
+    QFile file(QUrl(filepath).toLocalFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        qDebug() << "[CReportExp]" << method << "Could not open file for writing" << filepath;
+        return false;
+    }
+    QSqlDatabase db;
+    if (!openConnection(&db))
+        return false;
+    QSqlQuery query(db);
+    const QString statement =
+        QStringLiteral("SELECT cr.id, cr.machine, cr.partnum, cr.serial, cr.date, cr.w358ver, cr.operator, "
+                       "cr.\"result\" as finalresult, ct.description as testname, cr2.test as testid, cr2.\"result\" "
+                       "as testresult FROM \"%1\" cr JOIN \"%2\" cr2 ON cr.id = cr2.report JOIN \"%3\" ct ON ct.id = "
+                       "cr2.test ORDER BY cr.machine, cr.serial, cr.partnum, cr.date ASC;")
+            .arg(W358REPORT, W358REPORTRESULT, W358TESTSNAME);
+    if (!runQuery(query, statement, {}, method))
+        return false;
+
+    QTextStream out(&file);
+    writeHeader(out,
+                {QStringLiteral("id"), QStringLiteral("machine"), QStringLiteral("partnum"), QStringLiteral("serial"),
+                 QStringLiteral("date"), QStringLiteral("w358ver"), QStringLiteral("operator"),
+                 QStringLiteral("finalresult"), QStringLiteral("testname"), QStringLiteral("testid"),
+                 QStringLiteral("testresult")});
+    writeRows(query, out, method);
+    return true;
+}
+
+bool CReportExp::exportKpiToCSV(QString filepath)
+{
+    return exportKpiToCSV(filepath, QDate(), QDate());
+}
+
+bool CReportExp::exportKpiToCSV(QString filepath, QDate dateFrom, QDate dateTo)
+{
+    const char *method = "(exportKpiToCSV)";
+    m_requests.beginRun();
+    // The stored stamps are compared as text with the bare dates, so a report stamped on
+    // the to-date lies outside the period.
+    const bool period = dateFrom.isValid() && dateTo.isValid();
+    const QString filter = period ? QStringLiteral("WHERE date BETWEEN :datefrom AND :dateto ") : QString();
+
+    const QDir folder(QUrl(filepath).toLocalFile());
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    qDebug() << "[CReportExp]" << method << "Exporting to" << folder.path();
+
+    QVariantMap bindings;
+    if (period) {
+        bindings.insert(QStringLiteral(":datefrom"), dateFrom.toString(QStringLiteral("yyyy-MM-dd")));
+        bindings.insert(QStringLiteral(":dateto"), dateTo.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+
+    QSqlDatabase db;
+    for (const KpiFile &kpi : kpiFiles(filter)) {
+        QFile file(folder.filePath(today + kpi.suffix + QStringLiteral(".csv")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            qDebug() << "[CReportExp]" << method << "Could not open file for writing" << filepath;
+            return false;
+        }
+        if (!db.isValid() && !openConnection(&db))
+            return false;
+        QSqlQuery query(db);
+        if (!runQuery(query, kpi.statement, bindings, method))
+            return false;
+        QTextStream out(&file);
+        writeHeader(out, kpi.header);
+        if (!writeRows(query, out, method))
+            return true; // a stop ends the whole export; the later files are not made
+    }
+    return true;
+}

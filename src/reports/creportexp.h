@@ -1,13 +1,55 @@
 #pragma once
 
-#include <QObject>
+#include "serialrequests.h"
 
-// Placeholder: being written.
+#include <QDate>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+
+class QSqlQuery;
+class QTextStream;
+
+// Writes the report database out as semicolon-separated text, on the export thread: the
+// full dump of every result into one file, or the three key-figure files (first-pass rate,
+// reports per unit, failures per test item) into a folder, optionally for a period of
+// report dates. Rows are streamed from the query into the file one line at a time.
 class CReportExp : public QObject
 {
     Q_OBJECT
 
 public:
+    enum Type {
+        EXP_CSV_ALL = 0,
+        EXP_CSV_KPI = 1,
+        EXP_CSV_KPI_RANGE = 2,
+    };
+    Q_ENUM(Type)
+
     explicit CReportExp(QObject *parent = nullptr);
 
+    // One CSV field: the value's text, in double quotes (inner quotes doubled) when it
+    // holds the separator, a double quote or a line break.
+    static QString csvField(const QVariant &value);
+
+public Q_SLOTS:
+    bool exportTo(int type, QString path, QDate dateFrom, QDate dateTo);
+    bool exportAllToCSV(QString filepath);
+    bool exportKpiToCSV(QString filepath);
+    bool exportKpiToCSV(QString filepath, QDate dateFrom, QDate dateTo);
+    void requestStop();
+
+Q_SIGNALS:
+    void exportStarted(int expType);
+    void exportFinished(int expType);
+
+private:
+    bool dispatch(int type, const QString &path, const QDate &dateFrom, const QDate &dateTo);
+    bool openConnection(QSqlDatabase *db);
+    bool runQuery(QSqlQuery &query, const QString &statement, const QVariantMap &bindings, const char *method);
+    // Streams the rows into the file; false when a stop request ended them.
+    bool writeRows(QSqlQuery &query, QTextStream &out, const char *method);
+
+    SerialRequests m_requests;
 };

@@ -1,10 +1,377 @@
 #include "creportproc.h"
 
+#include "creportcounter.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <QtConcurrent>
+
+namespace {
+const QString kSettingsGroup = QStringLiteral("CReportProc");
+const QString kReportPathKey = QStringLiteral("reportPath");
+const QString kLastExpKPIFolderKey = QStringLiteral("lastExpKPIfolder");
+const QString kLastExpAllFolderKey = QStringLiteral("lastExpAllfolder");
+const QString kLastExpKPIRangeFolderKey = QStringLiteral("lastExpKPIRangefolder");
+const QString kExpFromDateKey = QStringLiteral("lastxEportFromDate");
+const QString kExpToDateKey = QStringLiteral("lastExportToDate");
+const QString kReportFilter = QStringLiteral("*.txt");
+const int kThreadWaitMs = 10000;
+
+QVariant readSetting(const QString &key, const QVariant &defaultValue)
+{
+    QSettings settings;
+    settings.beginGroup(kSettingsGroup);
+    const QVariant value = settings.value(key, defaultValue);
+    settings.endGroup();
+    return value;
+}
+
+void writeSetting(const QString &key, const QVariant &value)
+{
+    QSettings settings;
+    settings.beginGroup(kSettingsGroup);
+    settings.setValue(key, value);
+    settings.endGroup();
+}
+
+// One task of a run: the per-file task with the run's report folder.
+struct FileTask {
+    using result_type = bool;
+    QString folder;
+    bool operator()(const QFileInfo &file) const { return CReportProc::processFile(file, folder); }
+};
+}
+
 CReportProc::CReportProc(QObject *parent)
     : QObject(parent)
+    , m_fileGlobber(new FileGlobberWorker())
+    , m_exporter(new CReportExp())
+    , m_statistics(new CReportDBStats())
+    , m_deletion(new CReportDBOps())
 {
+    qRegisterMetaType<QVector<QFileInfo>>();
+    readSettings();
+    makeConnections();
+    startWorkerThreads();
+}
+
+CReportProc::~CReportProc()
+{
+    const QPair<QThread *, QObject *> workers[] = {{m_collectionThread, m_fileGlobber},
+                                                   {m_statisticsThread, m_statistics},
+                                                   {m_exportThread, m_exporter},
+                                                   {m_deletionThread, m_deletion}};
+    for (const auto &worker : workers)
+        worker.first->exit(0);
+    for (const auto &worker : workers) {
+        if (worker.first->wait(kThreadWaitMs)) {
+            delete worker.second;
+        } else {
+            // An object may not be destroyed while its thread still runs it: a thread that
+            // did not end keeps its worker, and itself, for the rest of the process.
+            worker.first->setParent(nullptr);
+        }
+    }
+}
+
+void CReportProc::readSettings()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    m_reportsPath = readSetting(kReportPathKey, QString()).toString();
+    m_lastExpAllFolder = readSetting(kLastExpAllFolderKey, documents).toString();
+    m_lastExpKPIFolder = readSetting(kLastExpKPIFolderKey, documents).toString();
+    m_lastExpKPIRangeFolder = readSetting(kLastExpKPIRangeFolderKey, documents).toString();
+    m_expFromDate = readSetting(kExpFromDateKey, QDate()).toDate();
+    m_expToDate = readSetting(kExpToDateKey, QDate()).toDate();
+}
+
+void CReportProc::makeConnections()
+{
+    CReportCounter *counter = CReportCounter::instance();
+    FileGlobberWorker *globber = m_fileGlobber;
+    CReportExp *exporter = m_exporter;
+    CReportDBStats *statistics = m_statistics;
+    CReportDBOps *deletion = m_deletion;
+    const auto queued = Qt::QueuedConnection;
+
+    connect(&m_watcher, &QFutureWatcher<bool>::finished, this, &CReportProc::finished);
+    connect(this, &CReportProc::processingStarted, this, &CReportProc::setProcessStartedState);
+    connect(this, &CReportProc::processingFinished, this, &CReportProc::setProcessFinishedState);
+    connect(&m_watcher, &QFutureWatcher<bool>::canceled, this, &CReportProc::setProcessCancelledState);
+    connect(&m_watcher, &QFutureWatcher<bool>::started, this, &CReportProc::setProcessStartedState);
+    connect(&m_watcher, &QFutureWatcher<bool>::progressValueChanged, this, &CReportProc::updateProgressValue);
+    connect(this, &CReportProc::startFileGlobbing, globber, &FileGlobberWorker::doWork, queued);
+    connect(this, &CReportProc::stopFileGlobbing, globber, &FileGlobberWorker::requestStop, queued);
+    connect(globber, &FileGlobberWorker::fileList, this, &CReportProc::doProcessing, queued);
+    connect(this, &CReportProc::resetCounters, counter, &CReportCounter::resetCounters);
+    connect(globber, &FileGlobberWorker::foundFile, counter, &CReportCounter::foundFile);
+    connect(this, &CReportProc::exportToFile, exporter, &CReportExp::exportTo, queued);
+    connect(exporter, &CReportExp::exportStarted, this, &CReportProc::setProcessStartedExpState, queued);
+    connect(exporter, &CReportExp::exportFinished, this, &CReportProc::setProcessFinishedExpState, queued);
+    connect(this, &CReportProc::stopExport, exporter, &CReportExp::requestStop, queued);
+    connect(this, &CReportProc::processStateChanged, statistics, &CReportDBStats::requestUpdate, queued);
+    connect(this, &CReportProc::requestStatUpdate, statistics, &CReportDBStats::requestUpdate, queued);
+    connect(statistics, &CReportDBStats::totReportsChanged, this, &CReportProc::setTotReports, queued);
+    connect(statistics, &CReportDBStats::totTestsChanged, this, &CReportProc::setTotTests, queued);
+    connect(this, &CReportProc::requestDeleteAllData, deletion, &CReportDBOps::deleteAllCReportData, queued);
+    connect(deletion, &CReportDBOps::deleteAllCReportDataStarted, this, &CReportProc::setProcessDeleteStartedState,
+            queued);
+    connect(deletion, &CReportDBOps::deleteAllCReportDataFinished, this, &CReportProc::setProcessDeleteFinishedState,
+            queued);
+}
+
+void CReportProc::startWorkerThreads()
+{
+    const auto start = [this](QObject *worker, const QString &name) {
+        auto *thread = new QThread(this);
+        thread->setObjectName(name);
+        worker->moveToThread(thread);
+        thread->start(QThread::InheritPriority);
+        return thread;
+    };
+    m_collectionThread = start(m_fileGlobber, QStringLiteral("ReportCollection"));
+    m_exportThread = start(m_exporter, QStringLiteral("ReportExport"));
+    m_statisticsThread = start(m_statistics, QStringLiteral("ReportStatistics"));
+    m_deletionThread = start(m_deletion, QStringLiteral("ReportDeletion"));
+}
+
+void CReportProc::startProcessing()
+{
+    if (m_watcher.isRunning()) {
+        blockingCancelProcessing();
+        // The cancelled run's own reports are stale now that its end has been announced
+        // here; they would otherwise show it as cancelled and finished during the new
+        // collection.
+        QCoreApplication::removePostedEvents(&m_watcher, QEvent::FutureCallOut);
+        Q_EMIT processingFinished();
+    }
+    Q_EMIT resetCounters();
+    qDebug() << "[CReportProc]" << "(startProcessing)" << "started processing, path:" << m_reportsPath;
+    Q_EMIT processingStarted();
+    qDebug() << "[CReportProc]" << "(startProcessing)" << "globbing files, path:" << m_reportsPath;
+    Q_EMIT collectingFileStarted();
+    m_runFolder = m_reportsPath;
+    Q_EMIT startFileGlobbing(m_reportsPath, QStringList{kReportFilter});
+    setProcessState(PROC_GLOBBING);
+}
+
+void CReportProc::doProcessing(QVector<QFileInfo> files)
+{
+    qDebug() << "[CReportProc]" << "(doProcessing)" << "finished globbing files:" << files.size() << ","
+             << "path:" << m_reportsPath;
+    Q_EMIT collectingFileFinished();
+    if (files.isEmpty()) {
+        finished();
+        return;
+    }
+    m_watcher.setFuture(QtConcurrent::mapped(files, FileTask{m_runFolder}));
+}
+
+void CReportProc::finished()
+{
+    qDebug() << "[CReportProc]" << "(finished)" << "Finished processing";
+    Q_EMIT processingFinished();
+}
+
+void CReportProc::suspendProcessing()
+{
+    qDebug() << "[CReportProc]" << "(suspendProcessing)" << "called";
+    m_watcher.pause();
+    setProcessSuspendedState();
+}
+
+void CReportProc::resumeProcessing()
+{
+    qDebug() << "[CReportProc]" << "(resumeProcessing)" << "called";
+    m_watcher.resume();
+    setProcessStartedState();
+}
+
+void CReportProc::toggleProcessing()
+{
+    qDebug() << "[CReportProc]" << "(toggleProcessing)" << "called";
+    m_watcher.togglePaused();
+}
+
+void CReportProc::cancelProcessing()
+{
+    qDebug() << "[CReportProc]" << "(cancelProcessing)" << "called";
+    Q_EMIT stopFileGlobbing();
+    Q_EMIT stopExport();
+    m_watcher.cancel();
 }
 
 void CReportProc::blockingCancelProcessing()
 {
+    qDebug() << "[CReportProc]" << "(blockingCancelProcessing)" << "called";
+    Q_EMIT stopFileGlobbing();
+    m_watcher.cancel();
+    m_watcher.waitForFinished();
+}
+
+void CReportProc::setProcessState(int state)
+{
+    if (state == m_processState)
+        return;
+    m_processState = state;
+    Q_EMIT processStateChanged();
+}
+
+void CReportProc::setProcessStartedState()
+{
+    qDebug() << "[CReportProc]" << "(setProcessStartedState)" << "QFutureWatcher Started";
+    setProcessState(PROC_PROCESSING);
+}
+
+void CReportProc::setProcessFinishedState()
+{
+    qDebug() << "[CReportProc]" << "(setProcessFinishedState)" << "QFutureWatcher finished";
+    setProcessState(PROC_FINISHED);
+}
+
+void CReportProc::setProcessCancelledState()
+{
+    qDebug() << "[CReportProc]" << "(setProcessCancelledState)" << "QFutureWatcher Cancelled";
+    setProcessState(PROC_CANCELLED);
+    Q_EMIT processingCancelled();
+}
+
+void CReportProc::setProcessSuspendedState()
+{
+    qDebug() << "[CReportProc]" << "(setProcessSuspendedState)" << "QFutureWatcher Suspended";
+    setProcessState(PROC_SUSPENDED);
+    Q_EMIT processingPaused();
+}
+
+void CReportProc::setProcessStartedExpState(int type)
+{
+    const bool csv = type == CReportExp::EXP_CSV_ALL || type == CReportExp::EXP_CSV_KPI;
+    setProcessState(csv ? PROC_EXPCSV_START : PROC_EXP_START);
+    Q_EMIT exportStarted(type);
+}
+
+void CReportProc::setProcessFinishedExpState(int type)
+{
+    const bool csv = type == CReportExp::EXP_CSV_ALL || type == CReportExp::EXP_CSV_KPI;
+    setProcessState(csv ? PROC_EXPCSV_END : PROC_EXP_END);
+    Q_EMIT exportFinished(type);
+}
+
+void CReportProc::setProcessDeleteStartedState()
+{
+    setProcessState(PROC_DEL_ALL_START);
+    Q_EMIT deleteAllDataStarted();
+}
+
+void CReportProc::setProcessDeleteFinishedState()
+{
+    setProcessState(PROC_DEL_ALL_END);
+    Q_EMIT deleteAllDataFinished();
+}
+
+void CReportProc::updateProgressValue(int newProgress)
+{
+    const int maximum = m_watcher.progressMaximum();
+    setProgressValue(maximum > 0 ? double(newProgress) / double(maximum) : 0.0);
+}
+
+void CReportProc::setProgressValue(double value)
+{
+    if (qFuzzyCompare(value, m_progressValue))
+        return;
+    m_progressValue = value;
+    Q_EMIT progressValueChanged();
+}
+
+void CReportProc::setTotReports(int reports)
+{
+    if (reports == m_totReports)
+        return;
+    m_totReports = reports;
+    Q_EMIT totReportsChanged();
+}
+
+void CReportProc::setTotTests(int tests)
+{
+    if (tests == m_totTests)
+        return;
+    m_totTests = tests;
+    Q_EMIT totTestsChanged();
+}
+
+QString CReportProc::localPathOfUrl(const QString &url)
+{
+    return QUrl(url, QUrl::TolerantMode).toLocalFile();
+}
+
+void CReportProc::setReportsPath(const QString &folderUrl)
+{
+    const QString path = localPathOfUrl(folderUrl);
+    if (path == m_reportsPath)
+        return;
+    m_reportsPath = path;
+    writeSetting(kReportPathKey, m_reportsPath);
+    Q_EMIT reportsPathChanged();
+}
+
+bool CReportProc::areSameFolder(QString path2)
+{
+    return localPathOfUrl(path2) == m_reportsPath;
+}
+
+void CReportProc::setPreviouslyUsedFolder(QString filepath, CReportProc::ExportFolder type)
+{
+    // A file URL gives its local path the platform's way; other text is taken as a path.
+    const QString local = filepath.startsWith(QLatin1String("file:")) ? localPathOfUrl(filepath) : filepath;
+    const QString path = QDir(local).absolutePath();
+    QString *property = nullptr;
+    void (CReportProc::*changed)() = nullptr;
+    QString key;
+    switch (type) {
+    case EXPORT_KPI_FOLDER:
+        property = &m_lastExpKPIFolder;
+        changed = &CReportProc::lastExpKPIFolderChanged;
+        key = kLastExpKPIFolderKey;
+        break;
+    case EXPORT_ALL_FOLDER:
+        property = &m_lastExpAllFolder;
+        changed = &CReportProc::lastExpAllFolderChanged;
+        key = kLastExpAllFolderKey;
+        break;
+    case EXPORT_KPI_RANGE_FOLDER:
+        property = &m_lastExpKPIRangeFolder;
+        changed = &CReportProc::lastExpKPIRangeFolderChanged;
+        key = kLastExpKPIRangeFolderKey;
+        break;
+    default:
+        return;
+    }
+    writeSetting(key, path);
+    if (*property != path) {
+        *property = path;
+        Q_EMIT(this->*changed)();
+    }
+}
+
+void CReportProc::setExpFromDate(const QDate &date)
+{
+    if (date == m_expFromDate)
+        return;
+    m_expFromDate = date;
+    writeSetting(kExpFromDateKey, m_expFromDate);
+    Q_EMIT expFromDateChanged();
+}
+
+void CReportProc::setExpToDate(const QDate &date)
+{
+    if (date == m_expToDate)
+        return;
+    m_expToDate = date;
+    writeSetting(kExpToDateKey, m_expToDate);
+    Q_EMIT expToDateChanged();
 }

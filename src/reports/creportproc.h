@@ -1,13 +1,181 @@
 #pragma once
 
-#include <QObject>
+#include "creportdbops.h"
+#include "creportdbstats.h"
+#include "creportexp.h"
+#include "fileglobberworker.h"
 
-// Placeholder: being written.
+#include <QDate>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QThread;
+
+// Controller of the report processor. Collects the report files below the report folder
+// on the collection thread, runs the per-file task once per file on the global thread
+// pool and follows that run (start, progress, suspension, cancellation, end); forwards
+// export, statistics and delete-all requests to their workers on their own threads; keeps
+// one state value for all of it and the folders and dates the page remembers.
 class CReportProc : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString reportsPath READ reportsPath WRITE setReportsPath NOTIFY reportsPathChanged FINAL)
+    Q_PROPERTY(int processState READ processState WRITE setProcessState NOTIFY processStateChanged FINAL)
+    Q_PROPERTY(double progressValue READ progressValue WRITE setProgressValue NOTIFY progressValueChanged FINAL)
+    Q_PROPERTY(int totReports READ totReports NOTIFY totReportsChanged FINAL)
+    Q_PROPERTY(int totTests READ totTests NOTIFY totTestsChanged FINAL)
+    Q_PROPERTY(QString lastExpKPIFolder READ lastExpKPIFolder NOTIFY lastExpKPIFolderChanged FINAL)
+    Q_PROPERTY(QString lastExpAllFolder READ lastExpAllFolder NOTIFY lastExpAllFolderChanged FINAL)
+    Q_PROPERTY(QString lastExpKPIRangeFolder READ lastExpKPIRangeFolder NOTIFY lastExpKPIRangeFolderChanged FINAL)
+    Q_PROPERTY(QDate expFromDate READ expFromDate WRITE setExpFromDate NOTIFY expFromDateChanged FINAL)
+    Q_PROPERTY(QDate expToDate READ expToDate WRITE setExpToDate NOTIFY expToDateChanged FINAL)
 
 public:
+    enum State {
+        PROC_PROCESSING = 0,
+        PROC_GLOBBING = 1,
+        PROC_SAVING_DATA = 2,
+        PROC_SUSPENDED = 3,
+        PROC_CANCELLED = 4,
+        PROC_NOTSTARTED = 5,
+        PROC_EXP_START = 6,
+        PROC_EXP_END = 7,
+        PROC_EXPCSV_START = 8,
+        PROC_EXPCSV_END = 9,
+        PROC_DEL_ALL_START = 10,
+        PROC_DEL_ALL_END = 11,
+        PROC_FINISHED = 12,
+    };
+    Q_ENUM(State)
+
+    enum ExportFolder {
+        EXPORT_KPI_FOLDER = 0,
+        EXPORT_ALL_FOLDER = 1,
+        EXPORT_KPI_RANGE_FOLDER = 2,
+    };
+    Q_ENUM(ExportFolder)
+
     explicit CReportProc(QObject *parent = nullptr);
-    void blockingCancelProcessing();
+    ~CReportProc() override;
+
+    QString reportsPath() const { return m_reportsPath; }
+    int processState() const { return m_processState; }
+    double progressValue() const { return m_progressValue; }
+    int totReports() const { return m_totReports; }
+    int totTests() const { return m_totTests; }
+    QString lastExpKPIFolder() const { return m_lastExpKPIFolder; }
+    QString lastExpAllFolder() const { return m_lastExpAllFolder; }
+    QString lastExpKPIRangeFolder() const { return m_lastExpKPIRangeFolder; }
+    QDate expFromDate() const { return m_expFromDate; }
+    QDate expToDate() const { return m_expToDate; }
+
+    void setReportsPath(const QString &folderUrl);
+    void setProcessState(int state);
+    void setProgressValue(double value);
+    void setExpFromDate(const QDate &date);
+    void setExpToDate(const QDate &date);
+
+    Q_INVOKABLE void startProcessing();
+    Q_INVOKABLE void suspendProcessing();
+    Q_INVOKABLE void resumeProcessing();
+    Q_INVOKABLE void toggleProcessing();
+    Q_INVOKABLE void cancelProcessing();
+    Q_INVOKABLE void blockingCancelProcessing();
+    Q_INVOKABLE bool areSameFolder(QString path2);
+    Q_INVOKABLE void setPreviouslyUsedFolder(QString filepath, CReportProc::ExportFolder type);
+
+    void doProcessing(QVector<QFileInfo> files);
+
+    // The per-file task: hashes the file, decides from its row in the file table whether it
+    // is new, changed or unchanged, has a new or changed file parsed and written, and stores
+    // its hash in the same transaction (or removes its row when it fails). The key of the
+    // file is its path relative to reportsFolder.
+    static bool processFile(const QFileInfo &file, const QString &reportsFolder);
+
+    // Database operations on the report-file table, with the calling thread's connection.
+    static bool isFileInDb(const QString &path, QSqlDatabase db);
+    static int insertFileToDB(const QString &path, QSqlDatabase db);
+    static int getIdOfFileDB(const QString &path, QSqlDatabase db);
+    static int wasFileProcessed(const QString &path, QSqlDatabase db);
+    static bool hasFileChanged(const QString &path, const QString &hash, QSqlDatabase db);
+    static bool updateHashOfFile(const QString &path, const QString &hash, QSqlDatabase db);
+    static bool deleteFileOfDB(int id, QSqlDatabase db);
+
+Q_SIGNALS:
+    void processStateChanged();
+    void processingStarted();
+    void processingCancelled();
+    void processingFinished();
+    void processingPaused();
+    void collectingFileStarted();
+    void collectingFileFinished();
+    void reportsPathChanged();
+    void totReportsChanged();
+    void totTestsChanged();
+    void progressValueChanged();
+    void resetCounters();
+    void exportStarted(int type);
+    void exportFinished(int type);
+    void exportToFile(int exptype, QString path, QDate dateFrom, QDate dateTo);
+    void stopExport();
+    void startFileGlobbing(QString path, QStringList filters);
+    void stopFileGlobbing();
+    void requestStatUpdate();
+    void requestDeleteAllData();
+    void deleteAllDataStarted();
+    void deleteAllDataFinished();
+    void lastExpKPIFolderChanged();
+    void lastExpAllFolderChanged();
+    void lastExpKPIRangeFolderChanged();
+    void expFromDateChanged();
+    void expToDateChanged();
+
+private Q_SLOTS:
+    void finished();
+    void setProcessStartedState();
+    void setProcessFinishedState();
+    void setProcessCancelledState();
+    void setProcessSuspendedState();
+    void updateProgressValue(int newProgress);
+    void setProcessStartedExpState(int type);
+    void setProcessFinishedExpState(int type);
+    void setTotReports(int reports);
+    void setTotTests(int tests);
+    void setProcessDeleteStartedState();
+    void setProcessDeleteFinishedState();
+
+private:
+    void readSettings();
+    void makeConnections();
+    void startWorkerThreads();
+    static QString localPathOfUrl(const QString &url);
+
+    QString m_reportsPath;
+    QFutureWatcher<bool> m_watcher;
+    int m_processState = PROC_NOTSTARTED;
+    double m_progressValue = 0.0;
+    QThread *m_collectionThread = nullptr;
+    QThread *m_exportThread = nullptr;
+    QThread *m_deletionThread = nullptr;
+    QThread *m_statisticsThread = nullptr;
+    // Owned without a parent; destroyed after their thread has ended.
+    FileGlobberWorker *m_fileGlobber;
+    CReportExp *m_exporter;
+    CReportDBStats *m_statistics;
+    CReportDBOps *m_deletion;
+    int m_totReports = 0;
+    int m_totTests = 0;
+    QString m_lastExpKPIFolder;
+    QString m_lastExpAllFolder;
+    QString m_lastExpKPIRangeFolder;
+    QDate m_expFromDate;
+    QDate m_expToDate;
+    // The report folder of the current run, taken when the run was started, so that the
+    // pool threads never read reportsPath while the page may change it.
+    QString m_runFolder;
 };

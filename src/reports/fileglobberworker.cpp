@@ -1,7 +1,52 @@
 #include "fileglobberworker.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+
 FileGlobberWorker::FileGlobberWorker(QObject *parent)
     : QObject(parent)
 {
+    qRegisterMetaType<QVector<QFileInfo>>();
 }
 
+void FileGlobberWorker::requestStop()
+{
+    m_requests.requestStop();
+}
+
+void FileGlobberWorker::doWork(QString path, QStringList filters)
+{
+    m_requests.submit([this, path, filters] { return walk(path, filters); });
+}
+
+bool FileGlobberWorker::walk(const QString &path, const QStringList &filters)
+{
+    m_requests.beginRun();
+    qDebug() << "[FileGlobberWorker]" << "(doWork)" << "started" << path;
+    m_files.clear();
+
+    // Files only (hidden ones excluded), names matched without regard to case; hidden
+    // folders and links to folders are not walked into.
+    QDirIterator it(path, filters, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (m_requests.stopRequested())
+            break;
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString absolute = info.absoluteFilePath();
+        qDebug() << "[FileGlobberWorker]" << "(doWork)" << "collected" << absolute;
+        QCoreApplication::processEvents();
+        m_files.append(info);
+        Q_EMIT foundFile(absolute);
+    }
+
+    if (m_requests.stopRequested()) {
+        qDebug() << "[FileGlobberWorker]" << "(doWork)" << "STOP requested";
+        Q_EMIT fileList(QVector<QFileInfo>());
+        return false;
+    }
+    Q_EMIT fileList(m_files);
+    return true;
+}

@@ -1,0 +1,206 @@
+// The per-file task of CReportProc and its operations on the report-file table.
+#include "creportproc.h"
+
+#include "creportcounter.h"
+#include "creportfileproc.h"
+#include "globalutility.h"
+#include "pappcontext.h"
+#include "reporttables.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QMutexLocker>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+// Which failures of an operation also write the "ERROR:" line; every failure signals.
+struct ErrorLog {
+    bool open;
+    bool prepare;
+    bool exec;
+};
+
+const ErrorLog kLogAll{true, true, true};
+
+void reportDatabaseError(bool log, const char *tag, const QString &error, const QVariant &item)
+{
+    if (log) {
+        if (item.type() == QVariant::Int)
+            qDebug() << "[CReportProc]" << tag << "ERROR:" << error << item.toInt();
+        else
+            qDebug() << "[CReportProc]" << tag << "ERROR:" << error << item.toString();
+    }
+    Q_EMIT PAppContext::instance()->databaseError(error);
+}
+
+// Opens the connection only when it is closed, so that an open one keeps its settings.
+bool ensureOpen(QSqlDatabase &db, const char *tag, const QVariant &item, const ErrorLog &logs)
+{
+    if (db.isOpen())
+        return true;
+    if (db.open()) {
+        GlobalUtility::applyConnectionPragmas(db);
+        return true;
+    }
+    reportDatabaseError(logs.open, tag, db.lastError().text(), item);
+    return false;
+}
+
+// Opens the connection when needed, prepares the statement, binds and executes it.
+bool runStatement(QSqlQuery &query, QSqlDatabase &db, const QString &statement, const QVariantMap &bindings,
+                  const char *tag, const QVariant &item, const ErrorLog &logs = kLogAll)
+{
+    if (!ensureOpen(db, tag, item, logs))
+        return false;
+    query = QSqlQuery(db);
+    if (!query.prepare(statement)) {
+        reportDatabaseError(logs.prepare, tag, query.lastError().text(), item);
+        return false;
+    }
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    if (!query.exec()) {
+        reportDatabaseError(logs.exec, tag, query.lastError().text(), item);
+        return false;
+    }
+    return true;
+}
+
+QVariantMap byKey(const QString &path)
+{
+    return {{QStringLiteral(":filepath"), path}};
+}
+
+QString selectByKey(const char *columns, const char *condition = "")
+{
+    return QStringLiteral("SELECT %1 FROM \"%2\" WHERE filepath = :filepath%3")
+        .arg(QLatin1String(columns), W358REPORTFILE, QLatin1String(condition));
+}
+
+// The counter lives on the GUI thread; the tasks reach it through its event queue.
+void countFile(void (CReportCounter::*slot)(QString), const QString &path)
+{
+    CReportCounter *counter = CReportCounter::instance();
+    QMetaObject::invokeMethod(
+        counter, [counter, slot, path] { (counter->*slot)(path); }, Qt::QueuedConnection);
+}
+
+// The thread's connection, opened only when it is not open yet: reopening it for every file
+// would cost an open and its set-up per file.
+QSqlDatabase threadConnection()
+{
+    const QString name = GlobalUtility::threadConnectionName();
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid() && db.isOpen())
+            return db;
+    }
+    return GlobalUtility::getDatabase();
+}
+
+// The hash statement alone, for a caller that already holds the writers' mutex.
+bool storeHash(const QString &path, const QString &hash, QSqlDatabase db)
+{
+    QSqlQuery query;
+    return runStatement(query, db,
+                        QStringLiteral("UPDATE \"%1\" SET hash = :hash  WHERE filepath = :filepath").arg(W358REPORTFILE),
+                        {{QStringLiteral(":filepath"), path}, {QStringLiteral(":hash"), hash}}, "(updateHashOfFile)",
+                        path);
+}
+}
+
+bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolder)
+{
+    const QString absolute = file.absoluteFilePath();
+    if (file.fileName().isEmpty()) {
+        countFile(&CReportCounter::skippedFile, absolute);
+        return false;
+    }
+    const QString key = QDir(reportsFolder).relativeFilePath(absolute);
+    qDebug() << "[CReportProc]" << "(processFile)" << "Processing file" << absolute;
+    const QByteArray digest = GlobalUtility::instance()->getFileHash(absolute, QCryptographicHash::Sha256);
+    // An unreadable file hashes to the empty text, which is stored as such (not as NULL).
+    const QString hash = digest.isEmpty() ? QStringLiteral("") : QString::fromLatin1(digest.toHex());
+    qDebug() << "[CReportProc]" << "(processFile)" << "HASH of" << key << hash;
+
+    QSqlDatabase db = threadConnection();
+    const int fileId = isFileInDb(key, db) ? insertFileToDB(key, db) : getIdOfFileDB(key, db);
+    const int processed = wasFileProcessed(key, db);
+    const bool changed = hasFileChanged(key, hash, db);
+    if (processed != -1 && !changed) {
+        qDebug() << "[CReportProc]" << "(processFile)" << "NOT CHANGED" << absolute;
+        countFile(&CReportCounter::unchangedFile, key);
+        return true;
+    }
+
+    CReportFileProc fileProc;
+    fileProc.setPath(absolute);
+    fileProc.setDatabase(db);
+    fileProc.setUpdate(changed);
+    // The hash is stored in the transaction of the file's reports: both land, or neither.
+    if (fileProc.processFile(fileId, [&key, &hash](QSqlDatabase &fileDb) { return storeHash(key, hash, fileDb); }))
+        return true;
+    qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: an error occurred rolling back" << key;
+    deleteFileOfDB(fileId, db);
+    countFile(&CReportCounter::skippedFile, key);
+    return false;
+}
+
+bool CReportProc::isFileInDb(const QString &path, QSqlDatabase db)
+{
+    QSqlQuery query;
+    if (!runStatement(query, db, selectByKey("COUNT(1)"), byKey(path), "(isFileInDb)", path, {false, true, false}))
+        return false;
+    return query.next() && query.value(0).toInt() < 1;
+}
+
+int CReportProc::insertFileToDB(const QString &path, QSqlDatabase db)
+{
+    QMutexLocker lock(&reportWriteMutex);
+    QSqlQuery query;
+    if (!runStatement(query, db, QStringLiteral("INSERT INTO \"%1\" (filepath) VALUES (:filepath)").arg(W358REPORTFILE),
+                      byKey(path), "(insertFileToDB)", path))
+        return -1;
+    return query.lastInsertId().toInt();
+}
+
+int CReportProc::getIdOfFileDB(const QString &path, QSqlDatabase db)
+{
+    QSqlQuery query;
+    if (!runStatement(query, db, selectByKey("id"), byKey(path), "(getIdOfFileDB)", path))
+        return -1;
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+int CReportProc::wasFileProcessed(const QString &path, QSqlDatabase db)
+{
+    QSqlQuery query;
+    if (!runStatement(query, db, selectByKey("id", " AND hash IS NOT NULL"), byKey(path), "(wasFileProcessed)", path,
+                      {false, true, false}))
+        return -1;
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+bool CReportProc::hasFileChanged(const QString &path, const QString &hash, QSqlDatabase db)
+{
+    QSqlQuery query;
+    if (!runStatement(query, db, selectByKey("filepath, hash", " AND hash IS NOT NULL"), byKey(path),
+                      "(hasFileChanged)", path))
+        return false;
+    return query.next() && query.value(1).toString() != hash;
+}
+
+bool CReportProc::updateHashOfFile(const QString &path, const QString &hash, QSqlDatabase db)
+{
+    QMutexLocker lock(&reportWriteMutex);
+    return storeHash(path, hash, db);
+}
+
+bool CReportProc::deleteFileOfDB(int id, QSqlDatabase db)
+{
+    QMutexLocker lock(&reportWriteMutex);
+    QSqlQuery query;
+    return runStatement(query, db, QStringLiteral("DELETE FROM \"%1\" WHERE id = :id").arg(W358REPORTFILE),
+                        {{QStringLiteral(":id"), id}}, "(deleteFileOfDB)", id, {true, false, true});
+}
