@@ -1,0 +1,78 @@
+#pragma once
+
+#include "appstartup.h"
+#include "pappcontext.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QVariant>
+
+// Direct access to the report tables of the test's own database, for arranging data and
+// checking what the code under test left there. Uses the application context's default
+// connection, so it runs on the test's main thread.
+struct PipelineTestDb {
+    struct Report {
+        QString machine;
+        QString date;
+        QString result = QStringLiteral("POSITIVE");
+        QVariant partnum = 501234;
+        QVariant serial = 1001;
+        QVariant simserial = 418;
+        QString w358ver = QStringLiteral("3.2.1");
+        QVariant op = QStringLiteral("Anna Rossi");
+    };
+
+    // Runs the whole start-up once: log, database with its schema in the test's data folder.
+    static void startApplication()
+    {
+        AppStartup::setIdentity();
+        PAppContext::instance();
+    }
+    static QSqlDatabase db() { return QSqlDatabase::database(); }
+
+    static QSqlQuery run(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery query(db());
+        if (!query.prepare(sql))
+            qWarning() << "prepare failed:" << sql << query.lastError().text();
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            qWarning() << "exec failed:" << sql << query.lastError().text();
+        return query;
+    }
+    static QVariant scalar(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery query = run(sql, values);
+        return query.next() ? query.value(0) : QVariant();
+    }
+    static int count(const QString &table) { return scalar(QStringLiteral("SELECT COUNT(1) FROM \"%1\"").arg(table)).toInt(); }
+
+    // Empties the file, report and result tables and restarts their ids at 1.
+    static void clear()
+    {
+        run(QStringLiteral("DELETE FROM \"W358REPORTFILE\""));
+        run(QStringLiteral("DELETE FROM sqlite_sequence"));
+    }
+    static int addFile(const QString &path, const QVariant &hash = QStringLiteral("0123"))
+    {
+        return run(QStringLiteral("INSERT INTO \"W358REPORTFILE\" (filepath, hash) VALUES (?, ?)"), {path, hash})
+            .lastInsertId()
+            .toInt();
+    }
+    static int addReport(int fileId, const Report &r)
+    {
+        return run(QStringLiteral("INSERT INTO \"W358REPORT\" (machine, date, \"result\", simserial, partnum, w358ver, "
+                                  "operator, reportfile, serial) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {r.machine, r.date, r.result, r.simserial, r.partnum, r.w358ver, r.op, fileId, r.serial})
+            .lastInsertId()
+            .toInt();
+    }
+    static void addResult(int reportId, int testId, const QVariant &result)
+    {
+        run(QStringLiteral("INSERT INTO \"W358REPORTRESULT\" (report, test, \"result\") VALUES (?, ?, ?)"),
+            {reportId, testId, result});
+    }
+};

@@ -1,0 +1,319 @@
+#include "creportexp.h"
+#include "pipelinetestdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+// The full dump and the key-figure files, compared with their expected text, on the real
+// database; the period filter, the stop request and requests that meet a running export.
+class TestCReportExp : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_out;
+
+    static QString url(const QString &path) { return QUrl::fromLocalFile(path).toString(); }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static QString kpiName(const char *suffix)
+    {
+        return QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QLatin1String(suffix) + QStringLiteral(".csv");
+    }
+    QByteArray kpiFile(const char *suffix) const { return read(m_out.filePath(kpiName(suffix))); }
+    void clearOutput()
+    {
+        QDir dir(m_out.path());
+        for (const QString &name : dir.entryList(QDir::Files))
+            dir.remove(name);
+    }
+
+    static void addReport(const PipelineTestDb::Report &report, int testId, const QVariant &testResult)
+    {
+        static int file = 0;
+        if (!file || PipelineTestDb::count(QStringLiteral("W358REPORTFILE")) == 0)
+            file = PipelineTestDb::addFile(QStringLiteral("reports.txt"));
+        const int id = PipelineTestDb::addReport(file, report);
+        if (testId > 0)
+            PipelineTestDb::addResult(id, testId, testResult);
+    }
+    static PipelineTestDb::Report report(const char *machine, const char *date, const char *result, int partnum, int serial,
+                                         int simserial)
+    {
+        PipelineTestDb::Report r;
+        r.machine = QLatin1String(machine);
+        r.date = QLatin1String(date);
+        r.result = QLatin1String(result);
+        r.partnum = partnum;
+        r.serial = serial;
+        r.simserial = simserial;
+        return r;
+    }
+
+    // Header line of the full dump and of the three key-figure files.
+    static const QByteArray dumpHeader;
+    static const QByteArray firstPassHeader;
+    static const QByteArray countHeader;
+    static const QByteArray failureHeader;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PipelineTestDb::startApplication();
+        QVERIFY(m_out.isValid());
+        PipelineTestDb::clear();
+        // Machine A: two reports of unit 1001 and one of unit 1002, on both sides of the
+        // period 2024-06-01 to 2024-06-10; B with texts that need quoting; C without results.
+        addReport(report("A", "2024-06-01 00:00:00", "POSITIVE", 501234, 1001, 418), 31, QStringLiteral("POSITIVE"));
+        addReport(report("A", "2024-06-09 23:59:59", "NEGATIVE", 501234, 1001, 418), 31, QStringLiteral("NEGATIVE"));
+        addReport(report("A", "2024-06-10 08:15:00", "POSITIVE", 501234, 1002, 419), 62, QStringLiteral("NEGATIVE"));
+        PipelineTestDb::Report b = report("B", "2024-05-31 23:59:59", "POSITIVE", 777, 5, 420);
+        b.op = QStringLiteral("Rossi; \"Anna\"");
+        addReport(b, 1, QStringLiteral("OK\nchecked"));
+        PipelineTestDb::Report c = report("C", "2024-06-05 12:00:00", "NEGATIVE", 777, 6, 421);
+        c.op = QVariant();
+        addReport(c, 0, QVariant());
+    }
+    void init() { clearOutput(); }
+
+    void fullDump()
+    {
+        CReportExp exporter;
+        QVERIFY(exporter.exportAllToCSV(url(m_out.filePath(QStringLiteral("all.csv")))));
+        const QByteArray expected = dumpHeader
+            + "1;A;501234;1001;2024-06-01 00:00:00;3.2.1;Anna Rossi;POSITIVE;New oil, used oil and UV dye cells "
+              "calibration;31;POSITIVE;\n"
+              "2;A;501234;1001;2024-06-09 23:59:59;3.2.1;Anna Rossi;NEGATIVE;New oil, used oil and UV dye cells "
+              "calibration;31;NEGATIVE;\n"
+              "3;A;501234;1002;2024-06-10 08:15:00;3.2.1;Anna Rossi;POSITIVE;Calibration (7-10 bar point) and leak "
+              "test;62;NEGATIVE;\n"
+              "4;B;777;5;2024-05-31 23:59:59;3.2.1;\"Rossi; \"\"Anna\"\"\";POSITIVE;TOLF filter is present (cod. KRT VB "
+              "627);1;\"OK\nchecked\";\n";
+        QCOMPARE(read(m_out.filePath(QStringLiteral("all.csv"))), expected);
+    }
+
+    void csvField_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain text") << QVariant(QStringLiteral("Anna Rossi")) << QStringLiteral("Anna Rossi");
+        QTest::newRow("null") << QVariant() << QString();
+        QTest::newRow("integer") << QVariant(123) << QStringLiteral("123");
+        QTest::newRow("whole real") << QVariant(50.0) << QStringLiteral("50");
+        QTest::newRow("rounded real") << QVariant(66.67) << QStringLiteral("66.67");
+        QTest::newRow("comma stays") << QVariant(QStringLiteral("a, b")) << QStringLiteral("a, b");
+        QTest::newRow("separator") << QVariant(QStringLiteral("a;b")) << QStringLiteral("\"a;b\"");
+        QTest::newRow("double quote") << QVariant(QStringLiteral("5\" gauge")) << QStringLiteral("\"5\"\" gauge\"");
+        QTest::newRow("line feed") << QVariant(QStringLiteral("a\nb")) << QStringLiteral("\"a\nb\"");
+        QTest::newRow("carriage return") << QVariant(QStringLiteral("a\rb")) << QStringLiteral("\"a\rb\"");
+    }
+    void csvField()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, field);
+        QCOMPARE(CReportExp::csvField(value), field);
+    }
+
+    void keyFigures_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QByteArray>("firstPass");
+        QTest::addColumn<QByteArray>("reportsCount");
+        QTest::addColumn<QByteArray>("failures");
+
+        const QByteArray allFirstPass = firstPassHeader + "A;66.67;\nB;100;\nC;0;\n";
+        const QByteArray allCount = countHeader + "A;501234;418;1001;2;\nA;501234;419;1002;1;\nB;777;420;5;1;\nC;777;421;6;1;\n";
+        const QByteArray allFailures = failureHeader
+            + "TOLF filter is present (cod. KRT VB 627);0;\nNew oil, used oil and UV dye cells calibration;1;\n"
+              "Calibration (7-10 bar point) and leak test;1;\n";
+        const QDate june1(2024, 6, 1);
+        const QDate june10(2024, 6, 10);
+
+        QTest::newRow("all dates") << int(CReportExp::EXP_CSV_KPI) << QDate() << QDate() << allFirstPass << allCount
+                                   << allFailures;
+        // From-date's first second inside, to-date's reports outside.
+        QTest::newRow("period") << int(CReportExp::EXP_CSV_KPI_RANGE) << june1 << june10
+                                << firstPassHeader + "A;50;\nC;0;\n"
+                                << countHeader + "A;501234;418;1001;2;\nC;777;421;6;1;\n"
+                                << failureHeader + "New oil, used oil and UV dye cells calibration;1;\n";
+        QTest::newRow("period to the day after") << int(CReportExp::EXP_CSV_KPI_RANGE) << june1 << june10.addDays(1)
+                                                 << firstPassHeader + "A;66.67;\nC;0;\n"
+                                                 << countHeader + "A;501234;418;1001;2;\nA;501234;419;1002;1;\nC;777;421;6;1;\n"
+                                                 << failureHeader
+                + "New oil, used oil and UV dye cells calibration;1;\nCalibration (7-10 bar point) and leak test;1;\n";
+        QTest::newRow("from after to") << int(CReportExp::EXP_CSV_KPI_RANGE) << june10 << june1 << firstPassHeader
+                                       << countHeader << failureHeader;
+        QTest::newRow("period with one date") << int(CReportExp::EXP_CSV_KPI_RANGE) << june1 << QDate() << allFirstPass
+                                              << allCount << allFailures;
+    }
+    void keyFigures()
+    {
+        QFETCH(int, type);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QByteArray, firstPass);
+        QFETCH(QByteArray, reportsCount);
+        QFETCH(QByteArray, failures);
+
+        CReportExp exporter;
+        QSignalSpy started(&exporter, &CReportExp::exportStarted);
+        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
+        QVERIFY(exporter.exportTo(type, url(m_out.path()), from, to));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), type);
+        QCOMPARE(kpiFile("_kpi_firstpass_rate"), firstPass);
+        QCOMPARE(kpiFile("_kpi_reports_count"), reportsCount);
+        QCOMPARE(kpiFile("_kpi_testitem_failure_count"), failures);
+    }
+
+    void unknownTypeWritesNothing()
+    {
+        CReportExp exporter;
+        QSignalSpy started(&exporter, &CReportExp::exportStarted);
+        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
+        QVERIFY(!exporter.exportTo(3, url(m_out.path()), QDate(), QDate()));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).toInt(), 3);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), 3);
+        QVERIFY(QDir(m_out.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void unwritableTarget()
+    {
+        CReportExp exporter;
+        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
+        const QString missing = m_out.filePath(QStringLiteral("missing/folder"));
+        QVERIFY(!exporter.exportTo(CReportExp::EXP_CSV_ALL, url(missing + QStringLiteral("/all.csv")), QDate(), QDate()));
+        QVERIFY(!exporter.exportTo(CReportExp::EXP_CSV_KPI, url(missing), QDate(), QDate()));
+        QCOMPARE(finished.count(), 2);
+    }
+
+    // A stop while the second key-figure file is written: the first file is complete, the
+    // second holds its header and the rows before the stop, the third is not made.
+    void stopDuringSecondFile()
+    {
+        CReportExp exporter;
+        const QString second = m_out.filePath(kpiName("_kpi_reports_count"));
+        // Runs whenever the export lets pending events through, that is after every row;
+        // each row is flushed, so the file on disk shows how far the export is.
+        std::function<void()> watch = [&] {
+            if (read(second).count('\n') == 2)
+                exporter.requestStop();
+            else
+                QMetaObject::invokeMethod(this, watch, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(this, watch, Qt::QueuedConnection);
+        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
+        QVERIFY(exporter.exportTo(CReportExp::EXP_CSV_KPI, url(m_out.path()), QDate(), QDate()));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(kpiFile("_kpi_firstpass_rate"), firstPassHeader + "A;66.67;\nB;100;\nC;0;\n");
+        QCOMPARE(read(second), countHeader + "A;501234;418;1001;2;\n");
+        QVERIFY(!QFile::exists(m_out.filePath(kpiName("_kpi_testitem_failure_count"))));
+
+        // The next export is not affected by that stop, nor by one sent while none runs.
+        exporter.requestStop();
+        QVERIFY(exporter.exportTo(CReportExp::EXP_CSV_KPI, url(m_out.path()), QDate(), QDate()));
+        QCOMPARE(read(second).count('\n'), 5);
+        QCOMPARE(kpiFile("_kpi_testitem_failure_count").count('\n'), 4);
+    }
+
+    // Requests that reach the export thread while a full dump runs there: a stop ends the
+    // dump after its current row; a second export runs after the dump has returned, and a
+    // stop sent after that request applies to that second export.
+    void requestsDuringExport_data()
+    {
+        QTest::addColumn<bool>("secondExport");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("dumpLines");
+        QTest::addColumn<QByteArray>("firstPass");
+
+        const QStringList one{QStringLiteral("started 0"), QStringLiteral("finished 0")};
+        const QStringList two = one + QStringList{QStringLiteral("started 1"), QStringLiteral("finished 1")};
+        QTest::newRow("stop") << false << true << one << 2 << QByteArray("<missing>");
+        QTest::newRow("second export") << true << false << two << 6 << firstPassHeader + "A;66.67;\nB;100;\nC;0;\n";
+        QTest::newRow("second export, then stop") << true << true << two << 6 << firstPassHeader;
+    }
+    void requestsDuringExport()
+    {
+        QFETCH(bool, secondExport);
+        QFETCH(bool, stop);
+        QFETCH(QStringList, events);
+        QFETCH(int, dumpLines);
+        QFETCH(QByteArray, firstPass);
+
+        QThread thread;
+        CReportExp exporter;
+        exporter.moveToThread(&thread);
+        QMutex mutex;
+        QStringList seen;
+        const auto record = [&](const char *what, int type) {
+            QMutexLocker lock(&mutex);
+            seen << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(type);
+        };
+        // Sent from the export thread once the dump has started, so they arrive during it.
+        connect(
+            &exporter, &CReportExp::exportStarted, this,
+            [&](int type) {
+                record("started", type);
+                if (type != CReportExp::EXP_CSV_ALL)
+                    return;
+                if (secondExport)
+                    QMetaObject::invokeMethod(&exporter, "exportTo", Qt::QueuedConnection,
+                                              Q_ARG(int, CReportExp::EXP_CSV_KPI), Q_ARG(QString, url(m_out.path())),
+                                              Q_ARG(QDate, QDate()), Q_ARG(QDate, QDate()));
+                if (stop)
+                    QMetaObject::invokeMethod(&exporter, &CReportExp::requestStop, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+        connect(&exporter, &CReportExp::exportFinished, this, [&](int t) { record("finished", t); }, Qt::DirectConnection);
+        const auto snapshot = [&] {
+            QMutexLocker lock(&mutex);
+            return seen;
+        };
+
+        thread.start();
+        QMetaObject::invokeMethod(&exporter, "exportTo", Qt::QueuedConnection, Q_ARG(int, CReportExp::EXP_CSV_ALL),
+                                  Q_ARG(QString, url(m_out.filePath(QStringLiteral("all.csv")))),
+                                  Q_ARG(QDate, QDate()), Q_ARG(QDate, QDate()));
+        QTRY_COMPARE(snapshot().size(), events.size());
+        thread.quit();
+        thread.wait();
+        QCOMPARE(snapshot(), events);
+        QCOMPARE(read(m_out.filePath(QStringLiteral("all.csv"))).count('\n'), dumpLines);
+        QCOMPARE(kpiFile("_kpi_firstpass_rate"), firstPass);
+        QCOMPARE(QFile::exists(m_out.filePath(kpiName("_kpi_reports_count"))), secondExport && !stop);
+    }
+
+    void emptyDatabase()
+    {
+        PipelineTestDb::clear();
+        CReportExp exporter;
+        QVERIFY(exporter.exportAllToCSV(url(m_out.filePath(QStringLiteral("all.csv")))));
+        QVERIFY(exporter.exportKpiToCSV(url(m_out.path())));
+        QCOMPARE(read(m_out.filePath(QStringLiteral("all.csv"))), dumpHeader);
+        QCOMPARE(kpiFile("_kpi_firstpass_rate"), firstPassHeader);
+        QCOMPARE(kpiFile("_kpi_reports_count"), countHeader);
+        QCOMPARE(kpiFile("_kpi_testitem_failure_count"), failureHeader);
+    }
+};
+
+const QByteArray TestCReportExp::dumpHeader =
+    "id;machine;partnum;serial;date;w358ver;operator;finalresult;testname;testid;testresult;\n";
+const QByteArray TestCReportExp::firstPassHeader = "machine;percentage;\n";
+const QByteArray TestCReportExp::countHeader = "machine;partnum;simserial;serial;numtests;\n";
+const QByteArray TestCReportExp::failureHeader = "testname;negative count;\n";
+
+QTEST_MAIN(TestCReportExp)
+#include "tst_creportexp.moc"
