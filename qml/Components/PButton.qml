@@ -48,6 +48,7 @@ Button {
 
         Item {
             id: iconBox
+            objectName: "iconBox"
             visible: root.icon.source.toString() !== ""
             Layout.fillWidth: !buttonText.visible
             Layout.fillHeight: true
@@ -87,6 +88,7 @@ Button {
 
         Text {
             id: buttonText
+            objectName: "buttonText"
             visible: root.text !== ""
             Layout.fillWidth: true
             Layout.fillHeight: true
