@@ -65,23 +65,36 @@ const QTimeZone &reportTimeZone()
     return *zone;
 }
 
+// The database's message and the driver's message joined by a blank, as the SQL layer of
+// the original platform reports them (a single blank when there is no error text).
+QString errorText(const QSqlError &error)
+{
+    return error.databaseText() + QLatin1Char(' ') + error.driverText();
+}
+
 QString quoted(const QString &table)
 {
     return QLatin1Char('"') + table + QLatin1Char('"');
 }
 
+// Report values are bound as text, never as NULL: an empty value is stored as empty text.
+QString boundText(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 void bindReportValues(QSqlQuery &query, const CReportFileProc::ReportFields &report, int reportFileId, bool allNine)
 {
-    query.bindValue(QStringLiteral(":machine"), report.value(kMachine).toString());
-    query.bindValue(QStringLiteral(":date"), report.value(kDate).toString());
-    query.bindValue(QStringLiteral(":simserial"), report.value(kSimSerial).toString());
-    query.bindValue(QStringLiteral(":serial"), report.value(kSerial).toString());
-    query.bindValue(QStringLiteral(":partnum"), report.value(kPartNum).toString());
+    query.bindValue(QStringLiteral(":machine"), boundText(report.value(kMachine).toString()));
+    query.bindValue(QStringLiteral(":date"), boundText(report.value(kDate).toString()));
+    query.bindValue(QStringLiteral(":simserial"), boundText(report.value(kSimSerial).toString()));
+    query.bindValue(QStringLiteral(":serial"), boundText(report.value(kSerial).toString()));
+    query.bindValue(QStringLiteral(":partnum"), boundText(report.value(kPartNum).toString()));
     query.bindValue(QStringLiteral(":reportfile"), reportFileId);
     if (allNine) {
-        query.bindValue(QStringLiteral(":result"), report.value(kResult).toString());
-        query.bindValue(QStringLiteral(":operator"), report.value(kOperator).toString());
-        query.bindValue(QStringLiteral(":w358ver"), report.value(kW358Ver).toString());
+        query.bindValue(QStringLiteral(":result"), boundText(report.value(kResult).toString()));
+        query.bindValue(QStringLiteral(":operator"), boundText(report.value(kOperator).toString()));
+        query.bindValue(QStringLiteral(":w358ver"), boundText(report.value(kW358Ver).toString()));
     }
 }
 }
@@ -119,6 +132,9 @@ QString CReportFileProc::decodeReportText(const QByteArray &bytes)
 {
     QTextCodec *codec = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForLocale());
     QString text = codec->toUnicode(bytes);
+    // Codecs of a fixed byte order keep the mark as a character.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
@@ -193,7 +209,7 @@ bool CReportFileProc::readHeaderFields(const QString &text, ReportFields &report
         qDebug() << "[CReportFileProc]" << "(processReport)" << "EXTRACTED OPERATOR NAME" << report.value(kOperator) << "from"
                  << m_path;
     } else {
-        report.insert(kOperator, QString());
+        report.insert(kOperator, QStringLiteral(""));
         qDebug() << "[CReportFileProc]" << "(processReport)" << "WARN: no operator name on" << m_path;
     }
 
@@ -271,10 +287,10 @@ QString CReportFileProc::convertDate(const QString &value)
 
     const QDate date = QDate::fromString(datePart, QStringLiteral("M/d/yyyy"));
     if (!date.isValid() || !time.isValid())
-        return QString();
+        return QStringLiteral("");
     const QDateTime dateTime(date, time, reportTimeZone());
     if (!dateTime.isValid() || dateTime.time() != time || dateTime.date() != date)
-        return QString();
+        return QStringLiteral("");
     return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
@@ -330,11 +346,29 @@ bool CReportFileProc::runControlStatement(const char *statement)
         return true;
     // A statement that failed inside the transaction may have ended it already.
     if (qstrcmp(statement, "ROLLBACK") != 0)
-        reportError("(processFile)", query.lastError().text());
+        reportError("(processFile)", errorText(query.lastError()));
     return false;
 }
 
 // ---- writer ---------------------------------------------------------------------------
+
+bool CReportFileProc::prepare(const char *tag, QSqlQuery &query, const QString &sql) const
+{
+    if (query.prepare(sql))
+        return true;
+    reportError(tag, errorText(query.lastError()));
+    return false;
+}
+
+// Executes a prepared statement; with needRow, also steps to its first row, whose absence
+// counts as a failure.
+bool CReportFileProc::execute(const char *tag, QSqlQuery &query, bool needRow) const
+{
+    if (query.exec() && (!needRow || query.next()))
+        return true;
+    reportError(tag, errorText(query.lastError()));
+    return false;
+}
 
 bool CReportFileProc::insertResultsToDb(int reportFileId, ReportFields report, const TestResults &tests)
 {
@@ -352,32 +386,22 @@ bool CReportFileProc::writeReport(const char *tag, int reportFileId, const Repor
         + QStringLiteral(" (machine, date, \"result\", simserial, serial, operator, w358ver, partnum, reportfile)"
                          " VALUES (:machine, :date, :result, :simserial, :serial, :operator, :w358ver, :partnum, :reportfile)");
     QSqlQuery check(m_db);
-    if (!check.prepare(checkSql)) {
-        reportError(tag, check.lastError().text());
+    if (!prepare(tag, check, checkSql))
         return false;
-    }
-    check.bindValue(QStringLiteral(":machine"), report.value(kMachine).toString());
-    check.bindValue(QStringLiteral(":date"), report.value(kDate).toString());
-    if (!check.exec() || !check.next()) {
-        reportError(tag, check.lastError().text());
+    check.bindValue(QStringLiteral(":machine"), boundText(report.value(kMachine).toString()));
+    check.bindValue(QStringLiteral(":date"), boundText(report.value(kDate).toString()));
+    if (!execute(tag, check, true))
         return false;
-    }
     const bool stored = check.value(0).toInt() != 0;
     check.finish();
     if (stored)
         return true;
 
     QSqlQuery insert(m_db);
-    if (!insert.prepare(insertSql)) {
-        reportError(tag, insert.lastError().text());
+    if (!prepare(tag, insert, insertSql))
         return false;
-    }
     bindReportValues(insert, report, reportFileId, true);
-    if (!insert.exec()) {
-        reportError(tag, insert.lastError().text());
-        return false;
-    }
-    return writeResults(tag, insert.lastInsertId().toLongLong(), tests);
+    return execute(tag, insert, false) && writeResults(tag, insert.lastInsertId().toLongLong(), tests);
 }
 
 bool CReportFileProc::updateResultsToDb(int reportFileId, ReportFields report, const TestResults &tests)
@@ -396,45 +420,30 @@ bool CReportFileProc::updateResultsToDb(int reportFileId, ReportFields report, c
         return false;
 
     QSqlQuery update(m_db);
-    if (!update.prepare(updateSql)) {
-        reportError(tag, update.lastError().text());
+    if (!prepare(tag, update, updateSql))
         return false;
-    }
     bindReportValues(update, report, reportFileId, true);
-    if (!update.exec()) {
-        reportError(tag, update.lastError().text());
+    if (!execute(tag, update, false))
         return false;
-    }
 
     QSqlQuery find(m_db);
-    if (!find.prepare(findSql)) {
-        reportError(tag, find.lastError().text());
+    if (!prepare(tag, find, findSql))
         return false;
-    }
     bindReportValues(find, report, reportFileId, false);
-    if (!find.exec()) {
-        reportError(tag, find.lastError().text());
+    if (!execute(tag, find, false))
         return false;
-    }
-    // A report that the file did not hold before (appended to it, or with a new date) is new.
-    if (!find.next()) {
-        find.finish();
-        return writeReport(tag, reportFileId, report, tests);
-    }
-    const qint64 reportId = find.value(0).toLongLong();
+    const bool found = find.next();
+    const qint64 reportId = found ? find.value(0).toLongLong() : -1;
     find.finish();
+    // A report that the file did not hold before (appended to it, or with a new date) is new.
+    if (!found)
+        return writeReport(tag, reportFileId, report, tests);
 
     QSqlQuery remove(m_db);
-    if (!remove.prepare(deleteSql)) {
-        reportError(tag, remove.lastError().text());
+    if (!prepare(tag, remove, deleteSql))
         return false;
-    }
     remove.bindValue(QStringLiteral(":report"), reportId);
-    if (!remove.exec()) {
-        reportError(tag, remove.lastError().text());
-        return false;
-    }
-    return writeResults(tag, reportId, tests);
+    return execute(tag, remove, false) && writeResults(tag, reportId, tests);
 }
 
 bool CReportFileProc::writeResults(const char *tag, qint64 reportId, const TestResults &tests)
@@ -444,10 +453,8 @@ bool CReportFileProc::writeResults(const char *tag, qint64 reportId, const TestR
     if (tests.isEmpty())
         return true;
     QSqlQuery insert(m_db);
-    if (!insert.prepare(insertSql)) {
-        reportError(tag, insert.lastError().text());
+    if (!prepare(tag, insert, insertSql))
         return false;
-    }
     for (auto it = tests.cbegin(); it != tests.cend(); ++it) {
         const int testId = getTestReferenceID(it.key());
         if (testId == -1) {
@@ -456,11 +463,9 @@ bool CReportFileProc::writeResults(const char *tag, qint64 reportId, const TestR
         }
         insert.bindValue(QStringLiteral(":report"), reportId);
         insert.bindValue(QStringLiteral(":test"), testId);
-        insert.bindValue(QStringLiteral(":result"), it.value());
-        if (!insert.exec()) {
-            reportError(tag, insert.lastError().text());
+        insert.bindValue(QStringLiteral(":result"), boundText(it.value()));
+        if (!execute(tag, insert, false))
             return false;
-        }
     }
     return true;
 }
@@ -470,19 +475,11 @@ int CReportFileProc::getTestReferenceID(QString name)
     static const char tag[] = "(getTestReferenceID)";
     static const QString lookupSql = QStringLiteral("SELECT id FROM ") + quoted(W358TESTSNAME)
         + QStringLiteral(" WHERE name = :name");
-    if (!ensureOpen(tag))
-        return -1;
     QSqlQuery lookup(m_db);
-    if (!lookup.prepare(lookupSql)) {
-        reportError(tag, lookup.lastError().text());
+    if (!ensureOpen(tag) || !prepare(tag, lookup, lookupSql))
         return -1;
-    }
-    lookup.bindValue(QStringLiteral(":name"), name);
-    if (!lookup.exec() || !lookup.next()) {
-        reportError(tag, lookup.lastError().text());
-        return -1;
-    }
-    return lookup.value(0).toInt();
+    lookup.bindValue(QStringLiteral(":name"), boundText(name));
+    return execute(tag, lookup, true) ? lookup.value(0).toInt() : -1;
 }
 
 // An open connection is used as it is, so that its foreign-key setting stays in force; a
@@ -495,7 +492,7 @@ bool CReportFileProc::ensureOpen(const char *tag)
         GlobalUtility::applyConnectionPragmas(m_db);
         return true;
     }
-    reportError(tag, m_db.lastError().text());
+    reportError(tag, errorText(m_db.lastError()));
     return false;
 }
 

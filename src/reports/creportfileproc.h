@@ -10,6 +10,7 @@
 #include <functional>
 
 class QRegularExpression;
+class QSqlQuery;
 
 // Reads one W358 report file, cuts it into reports, reads each report's header fields,
 // visual checks and test phases, and stores them in the report tables: as new reports, or,
@@ -98,6 +99,8 @@ private:
     bool writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests);
     bool writeResults(const char *tag, qint64 reportId, const TestResults &tests);
     bool runControlStatement(const char *statement);
+    bool prepare(const char *tag, QSqlQuery &query, const QString &sql) const;
+    bool execute(const char *tag, QSqlQuery &query, bool needRow) const;
     bool ensureOpen(const char *tag);
     void reportError(const char *tag, const QString &error) const;
 

@@ -1,0 +1,319 @@
+#include "creportfileproc.h"
+#include "reportlogcollector.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTextCodec>
+#include <QtConcurrent>
+
+using Fields = CReportFileProc::ReportFields;
+using Tests = CReportFileProc::TestResults;
+
+// Cutting a file into reports and reading each report: fields, dates, the failure table,
+// encodings and the parser's log lines. No database is involved.
+class TestCReportParser : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ReportLogCollector> m_log;
+
+    static QString fixturePath(const QString &name) { return QStringLiteral(PELKO_TEST_DATA_DIR "/reports/") + name; }
+    static QByteArray fixture(const QString &name)
+    {
+        QFile file(fixturePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QString exampleText() { return CReportFileProc::decodeReportText(fixture(QStringLiteral("example.txt"))); }
+
+    // Parses text as if read from a file named path; returns the parser's verdict.
+    static bool parse(CReportFileProc &proc, const QString &text, const QString &path = QStringLiteral("/reports/a.txt"))
+    {
+        proc.setPath(path);
+        return proc.parseText(text);
+    }
+
+    static Fields exampleFields()
+    {
+        return Fields{{"MACHINE", QStringLiteral("W358-LINE-2")}, {"DATE", QStringLiteral("2024-03-07 13:05:09")},
+                      {"SIMSERIAL", QStringLiteral("00417")},    {"W358VER", QStringLiteral("3.2.1")},
+                      {"PARTNUM", QStringLiteral("0501234")},    {"SERIAL", QStringLiteral("2403000123")},
+                      {"OPERATOR", QStringLiteral("Anna Rossi")}, {"RESULT", QStringLiteral("POSITIVE")}};
+    }
+    static Tests exampleTests()
+    {
+        return Tests{{"TOLF filter is present (cod. KRT VB 627)", "OK"},
+                     {"LED board is working (LQ-7250)", "OK"},
+                     {"display is turned ON and touch is responsive", "NOT OK"},
+                     {"1", "PASS"},
+                     {"26a", "PASS 7.2 bar"},
+                     {"41D", "FAIL"}};
+    }
+
+private Q_SLOTS:
+    // After the test library's own message handler.
+    void initTestCase() { m_log = std::make_unique<ReportLogCollector>(); }
+
+    // Runs first, so that the expressions' first use happens on several threads at once.
+    void firstUseFromManyThreads()
+    {
+        const QString text = exampleText();
+        QVector<int> runs(16);
+        const std::function<Fields(int)> parseOnce = [text](int) {
+            CReportFileProc proc;
+            proc.setPath(QStringLiteral("/reports/a.txt"));
+            return proc.parseText(text) && proc.parsedReports().size() == 1 ? proc.parsedReports().first().fields : Fields();
+        };
+        const QVector<Fields> results = QtConcurrent::blockingMapped<QVector<Fields>>(runs, parseOnce);
+        for (const Fields &fields : results)
+            QCOMPARE(fields, exampleFields());
+    }
+
+    void exampleReportFieldByField()
+    {
+        CReportFileProc proc;
+        const QString text = exampleText();
+        QVERIFY(!text.contains(QLatin1Char('\r')));
+        QVERIFY(parse(proc, text));
+        QCOMPARE(proc.parsedReports().size(), 1);
+        QCOMPARE(proc.parsedReports().first().fields, exampleFields());
+        QCOMPARE(proc.parsedReports().first().tests, exampleTests());
+    }
+
+    void logLines()
+    {
+        ReportLogCollector::clear();
+        CReportFileProc proc;
+        QVERIFY(parse(proc, exampleText(), QStringLiteral("/r/a.txt")));
+        const QStringList log = ReportLogCollector::messages();
+        const QStringList expected{
+            R"x([CReportFileProc] (processReport) EXTRACTED MACHINE QVariant(QString, "W358-LINE-2") from "/r/a.txt")x",
+            R"x([CReportFileProc] (processReport) EXTRACTED DATE QVariant(QString, "2024-03-07 13:05:09") from "/r/a.txt")x",
+            R"x([CReportFileProc] (processReport) EXTRACTED OPERATOR NAME QVariant(QString, "Anna Rossi") from "/r/a.txt")x",
+            R"x([CReportFileProc] (processReport) EXTRACTED RESULT QVariant(QString, "POSITIVE") from "/r/a.txt")x",
+            R"x([CReportFileProc] (processReport) VISUAL RESULT "LED board is working (LQ-7250)" "OK" of "/r/a.txt")x",
+            R"x([CReportFileProc] (processReport) PHASE RESULT "41D" "ROU, vehicle side (RH) - filter" "FAIL" of "/r/a.txt")x",
+        };
+        for (const QString &line : expected)
+            QVERIFY2(log.contains(line), qPrintable(line));
+        QCOMPARE(ReportLogCollector::countContaining(QStringLiteral("EXTRACTED ")), 8);
+        QCOMPARE(ReportLogCollector::countContaining(QStringLiteral("VISUAL RESULT ")), 3);
+        QCOMPARE(ReportLogCollector::countContaining(QStringLiteral("PHASE RESULT ")), 3);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("PM") << "3/7/2024 1:05:09 PM" << "2024-03-07 13:05:09";
+        QTest::newRow("noon") << "3/7/2024 12:05:09 PM" << "2024-03-07 12:05:09";
+        QTest::newRow("after midnight") << "3/7/2024 12:05:09 AM" << "2024-03-07 00:05:09";
+        QTest::newRow("last second") << "3/7/2024 11:59:59 PM" << "2024-03-07 23:59:59";
+        QTest::newRow("AM") << "12/31/2024 9:00:00 AM" << "2024-12-31 09:00:00";
+        QTest::newRow("lower-case marker") << "3/7/2024 1:05:09 pm" << "2024-03-07 01:05:09";
+        QTest::newRow("other form") << "2024-03-07 13:05:09 PM" << "";
+        QTest::newRow("spring-forward gap") << "3/10/2024 2:30:00 AM" << "";
+        QTest::newRow("after the gap") << "3/10/2024 3:30:00 AM" << "2024-03-10 03:30:00";
+        QTest::newRow("repeated fall-back hour") << "11/3/2024 1:30:00 AM" << "2024-11-03 01:30:00";
+        QTest::newRow("no marker") << "3/7/2024 12:00:00" << "2024-03-07 00:00:00";
+        QTest::newRow("date only") << "3/7/2024" << "";
+        QTest::newRow("two blanks") << "3/7/2024  1:05:09 PM" << "";
+        QTest::newRow("hour 25") << "3/7/2024 25:00:00 AM" << "";
+        QTest::newRow("30 February") << "2/30/2024 1:00:00 PM" << "";
+        QTest::newRow("trailing text") << "3/7/2024 1:05:09 PM EST" << "2024-03-07 13:05:09";
+    }
+    void dates()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        QString text = exampleText();
+        text.replace(QStringLiteral("Date and time: 3/7/2024 1:05:09 PM"), QStringLiteral("Date and time: ") + value);
+        CReportFileProc proc;
+        QVERIFY(parse(proc, text));
+        QCOMPARE(proc.parsedReports().size(), 1);
+        const QVariant date = proc.parsedReports().first().fields.value(QStringLiteral("DATE"));
+        QCOMPARE(date.userType(), int(QMetaType::QString));
+        QCOMPARE(date.toString(), stored);
+    }
+
+    // Each row edits the example report; a rejected report leaves no parsed report.
+    void failureTable_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("testCount");
+        const QString none;
+        const QString checks = QStringLiteral("- TOLF filter is present (cod. KRT VB 627): OK\n"
+                                              "- LED board is working (LQ-7250): OK\n"
+                                              "- display is turned ON and touch is responsive: NOT OK\n");
+        const QString phases = QStringLiteral("1 - Initialization and serial number search: PASS\n"
+                                              "26a - Calibration (7-10 bar point) and leak test: PASS 7.2 bar\n"
+                                              "41D - ROU, vehicle side (RH) - filter: FAIL\n");
+        QTest::newRow("empty machine name") << "* W358-LINE-2 - Part" << "* - Part" << false
+                                            << "ERROR: missing machine name on a report of" << none << none << 0;
+        QTest::newRow("no date line") << "Date and time: 3/7/2024 1:05:09 PM\n" << "" << false
+                                      << "ERROR: missing date on a report of" << none << none << 0;
+        QTest::newRow("date on the next line") << "Date and time: 3/7" << "Date and time:\n3/7" << false
+                                               << "ERROR: missing date on a report of" << none << none << 0;
+        QTest::newRow("no simulator serial") << "Simulator serial number: 00417\n" << "" << false
+                                             << "ERROR: no simulator serial number on" << none << none << 0;
+        QTest::newRow("empty simulator serial") << "Simulator serial number: 00417" << "Simulator serial number:" << true
+                                                << "EXTRACTED SIMSERIAL" << "SIMSERIAL" << "" << 6;
+        QTest::newRow("no version") << "W358 software version: 3.2.1\n" << "" << false << "WARN: W358 software version on"
+                                    << none << none << 0;
+        QTest::newRow("no part number label") << "Part number: 0501234" << "Part number 0501234" << false
+                                              << "ERROR: missing part number on a report of" << none << none << 0;
+        QTest::newRow("value keeps its line") << "Part number: 0501234" << "Part number: 12345 rev B" << true
+                                              << "EXTRACTED PARTNUM" << "PARTNUM" << "12345 rev B" << 6;
+        QTest::newRow("no serial number") << "Serial number: 2403000123\n" << "" << false
+                                          << "ERROR: missing serial number on a report of" << none << none << 0;
+        QTest::newRow("no operator") << "Name of operator: Anna Rossi\n" << "" << true << "WARN: no operator name on"
+                                     << "OPERATOR" << "" << 6;
+        QTest::newRow("no final result") << "********************************************** POSITIVE RESULT"
+                                         << "POSITIVE RESULT" << false << "ERROR: missing result on a report of" << none
+                                         << none << 0;
+        QTest::newRow("negative result") << "* POSITIVE RESULT" << "* NEGATIVE RESULT" << true << "EXTRACTED RESULT"
+                                         << "RESULT" << "NEGATIVE" << 6;
+        QTest::newRow("no visual section") << "VISUAL RESULTS\n" << "" << true
+                                           << "WARN: missing VISUAL RESULTS on a report of" << none << none << 3;
+        QTest::newRow("no visual entries") << checks << "" << true
+                                           << "WARN: missing VISUAL RESULTS ENTRIES on a report of" << none << none << 3;
+        QTest::newRow("no phase section") << "STEPS" << "STAGES" << false << "ERROR: missing PHASE RESULTS on a report of"
+                                          << none << none << 0;
+        QTest::newRow("FASI section") << "STEPS" << "FASI" << true << "PHASE RESULT" << none << none << 6;
+        QTest::newRow("no phase entries") << phases << "" << false
+                                          << "ERROR: missing PHASE RESULTS ENTRIES on a report of" << none << none << 0;
+    }
+    void failureTable()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, accepted);
+        QFETCH(QString, message);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, testCount);
+        QString text = exampleText();
+        QVERIFY2(text.contains(from), qPrintable(from));
+        text.replace(from, to);
+
+        ReportLogCollector::clear();
+        CReportFileProc proc;
+        QCOMPARE(parse(proc, text, QStringLiteral("/r/b.txt")), accepted);
+        QCOMPARE(proc.parsedReports().size(), accepted ? 1 : 0);
+        const QString line = QStringLiteral("[CReportFileProc] (processReport) ") + message;
+        QVERIFY2(ReportLogCollector::countContaining(line) > 0, qPrintable(ReportLogCollector::messages().join('\n')));
+        if (message.startsWith(QLatin1String("ERROR:")) || message.startsWith(QLatin1String("WARN:")))
+            QVERIFY(ReportLogCollector::messages().contains(line + QStringLiteral(" \"/r/b.txt\"")));
+        if (!accepted)
+            return;
+        if (!key.isEmpty())
+            QCOMPARE(proc.parsedReports().first().fields.value(key).toString(), value);
+        QCOMPARE(proc.parsedReports().first().tests.size(), testCount);
+        QCOMPARE(proc.parsedReports().first().fields.size(), 8);
+        if (testCount == 3) // without visual checks the entries' warning follows in any case
+            QCOMPARE(ReportLogCollector::countContaining(QStringLiteral("WARN: missing VISUAL RESULTS ENTRIES on")), 1);
+    }
+
+    void cutting_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("machines");
+        QTest::addColumn<int>("machineLines");
+        QTest::newRow("second of three broken") << "three_reports_second_broken.txt" << false
+                                                << QStringList{"W358-LINE-2"} << 2;
+        QTest::newRow("text after the last result") << "trailing_text.txt" << true
+                                                    << QStringList{"W358-LINE-2", "W358-LINE-4"} << 2;
+        QTest::newRow("no final result at all") << "no_result.txt" << true << QStringList() << 0;
+        QTest::newRow("empty file") << "empty.txt" << true << QStringList() << 0;
+    }
+    void cutting()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, machines);
+        QFETCH(int, machineLines);
+        ReportLogCollector::clear();
+        CReportFileProc proc;
+        QCOMPARE(parse(proc, CReportFileProc::decodeReportText(fixture(file))), accepted);
+        QStringList parsed;
+        for (const auto &report : proc.parsedReports())
+            parsed << report.fields.value(QStringLiteral("MACHINE")).toString();
+        QCOMPARE(parsed, machines);
+        // A report after the failing one is never read.
+        QCOMPARE(ReportLogCollector::countContaining(QStringLiteral("EXTRACTED MACHINE")), machineLines);
+    }
+
+    // Files without reports need no database: processFile only logs the closing line.
+    void processedWithoutReports_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("empty file") << fixturePath(QStringLiteral("empty.txt"));
+        QTest::newRow("no final result") << fixturePath(QStringLiteral("no_result.txt"));
+        QTest::newRow("missing file") << fixturePath(QStringLiteral("does_not_exist.txt"));
+    }
+    void processedWithoutReports()
+    {
+        QFETCH(QString, path);
+        ReportLogCollector::clear();
+        CReportFileProc proc;
+        proc.setPath(path);
+        QVERIFY(proc.processFile(1));
+        QVERIFY(ReportLogCollector::messages().contains(
+            QStringLiteral("[CReportFileProc] (processFile) Processed 0 REPORTS of \"%1\"").arg(path)));
+    }
+
+    void pathNotSet()
+    {
+        ReportLogCollector::clear();
+        CReportFileProc proc;
+        QVERIFY(!proc.processFile(1));
+        QCOMPARE(ReportLogCollector::messages(), QStringList{"[CReportFileProc] (processFile) ERROR: path is not set!"});
+    }
+
+    void duplicatePhaseCode()
+    {
+        CReportFileProc proc;
+        QVERIFY(parse(proc, CReportFileProc::decodeReportText(fixture(QStringLiteral("duplicate_phase.txt")))));
+        QCOMPARE(proc.parsedReports().size(), 1);
+        const Tests tests = proc.parsedReports().first().tests;
+        QCOMPARE(tests.value(QStringLiteral("5")), QStringLiteral("PASS (retry)"));
+        QCOMPARE(tests.value(QStringLiteral("6")), QStringLiteral("PASS"));
+        QCOMPARE(tests.size(), 5);
+    }
+
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::newRow("UTF-8 with BOM") << QByteArray("UTF-8");
+        QTest::newRow("UTF-16LE with BOM") << QByteArray("UTF-16LE");
+        QTest::newRow("UTF-16BE with BOM") << QByteArray("UTF-16BE");
+        QTest::newRow("UTF-32LE with BOM") << QByteArray("UTF-32LE");
+        QTest::newRow("UTF-32BE with BOM") << QByteArray("UTF-32BE");
+    }
+    void encodings()
+    {
+        QFETCH(QByteArray, codec);
+        QTextCodec *textCodec = QTextCodec::codecForName(codec);
+        QVERIFY(textCodec);
+        const QString local = QString::fromLatin1(fixture(QStringLiteral("example.txt")));
+        const QByteArray bytes = textCodec->fromUnicode(QStringLiteral("\uFEFF") + local);
+        QVERIFY(bytes.size() > local.size());
+
+        const QString decoded = CReportFileProc::decodeReportText(bytes);
+        QCOMPARE(decoded, exampleText());
+        CReportFileProc proc;
+        QVERIFY(parse(proc, decoded));
+        QCOMPARE(proc.parsedReports().size(), 1);
+        QCOMPARE(proc.parsedReports().first().fields, exampleFields());
+        QCOMPARE(proc.parsedReports().first().tests, exampleTests());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCReportParser)
+#include "tst_creportparser.moc"
