@@ -1,8 +1,11 @@
 #pragma once
 
+#include "globalutility.h"
+#include "pelkologger.h"
 #include "qmltestsetup.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QQmlContext>
 #include <QUrl>
 
@@ -30,7 +33,30 @@ private:
     QString m_lastUrl;
 };
 
-// The shared test set-up plus the URL recorder, published to the documents as urlRecorder.
+// Reads the program's log file as written so far.
+class LogReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Lines of log.txt that begin with the given text, after the logger wrote what is queued.
+    Q_INVOKABLE int countLines(const QString &start) const
+    {
+        PelkoLogger::instance()->flush();
+        QFile file(GlobalUtility::appDataPath() + QStringLiteral("/log.txt"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return -1;
+        int count = 0;
+        while (!file.atEnd()) {
+            if (QString::fromUtf8(file.readLine()).startsWith(start))
+                ++count;
+        }
+        return count;
+    }
+};
+
+// The shared test set-up plus the URL recorder and the log reader, published to the
+// documents as urlRecorder and logReader.
 class ShellTestSetup : public QmlTestSetup
 {
     Q_OBJECT
@@ -42,8 +68,10 @@ public Q_SLOTS:
         for (const char *scheme : {"http", "https"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_recorder, "openUrl");
         engine->rootContext()->setContextProperty(QStringLiteral("urlRecorder"), &m_recorder);
+        engine->rootContext()->setContextProperty(QStringLiteral("logReader"), &m_logReader);
     }
 
 private:
     UrlOpenRecorder m_recorder;
+    LogReader m_logReader;
 };
