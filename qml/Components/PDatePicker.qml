@@ -80,6 +80,8 @@ Item {
                     Controls1.Calendar {
                         id: calendar
                         objectName: "calendar"
+                        Layout.preferredWidth: 300
+                        Layout.preferredHeight: 260
                         minimumDate: new Date(root.currentYear - 100, 0, 1)
                         maximumDate: new Date(root.currentYear + 100, 0, 1)
                     }
