@@ -1,0 +1,5 @@
+#include "servicecodetestsetup.h"
+
+#include <QtQuickTest>
+
+QUICK_TEST_MAIN_WITH_SETUP(servicecode, ServiceCodeTestSetup)
