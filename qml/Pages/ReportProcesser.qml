@@ -1,0 +1,481 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+import QtQuick.Layouts 1.12
+import QtQuick.Dialogs 1.3
+import AppTools 1.0
+import "../Components"
+import "../Theme"
+
+// The report processor: the report folder, processing it into the database under
+// pause, resume and stop, its file counters, progress and status, the database totals
+// with deleting all data, and the key-figure and full CSV exports. Everything shown is a
+// property of the report controller or the file counter; every action goes to the
+// controller. The page state follows the controller's signals and is taken from its
+// processState when the page is created, so a reopened page shows a running job.
+Rectangle {
+    id: root
+
+    property string titleStr: ""
+
+    readonly property QtObject reportsProc: AppContext.reportsProc
+    readonly property QtObject reportsCounter: AppContext.reportsCounter
+    readonly property bool hasReportsPath: reportsProc.reportsPath !== ""
+    readonly property bool hasPeriod: hasDate(fromDatePicker.date) && hasDate(toDatePicker.date)
+
+    color: Theme.backgroundColor
+
+    function hasDate(date) {
+        return date !== undefined && date != "Invalid Date"
+    }
+
+    // The start folder of a dialog for a local path ("C:/x" and "/x" alike).
+    function folderUrl(path) {
+        return path.charAt(0) === "/" ? "file://" + path : "file:///" + path
+    }
+
+    function openDialogAt(dialog, path) {
+        dialog.folder = folderUrl(path)
+        dialog.open()
+    }
+
+    function counterText(label, value, color) {
+        return label + "<font color=\"" + color + "\">" + value + "</font>"
+    }
+
+    function setProcessStateText() {
+        switch (reportsProc.processState) {
+        case CReportProc.PROC_GLOBBING: statusText.text = qsTr("Searching for report files"); break
+        case CReportProc.PROC_SUSPENDED: statusText.text = qsTr("Processing suspended"); break
+        case CReportProc.PROC_CANCELLED: statusText.text = qsTr("Processing cancelled"); break
+        case CReportProc.PROC_NOTSTARTED: statusText.text = ""; break
+        case CReportProc.PROC_EXPCSV_START: statusText.text = qsTr("Exporting to csv"); break
+        case CReportProc.PROC_EXPCSV_END: statusText.text = qsTr("Exported to csv"); break
+        case CReportProc.PROC_EXP_START: statusText.text = qsTr("Exporting"); break
+        case CReportProc.PROC_EXP_END: statusText.text = qsTr("Exported"); break
+        case CReportProc.PROC_PROCESSING: statusText.text = qsTr("Processing reports"); break
+        case CReportProc.PROC_FINISHED: statusText.text = qsTr("Finished processing"); break
+        case CReportProc.PROC_DEL_ALL_START: statusText.text = qsTr("Deleting data"); break
+        case CReportProc.PROC_DEL_ALL_END: statusText.text = qsTr("Finished deleting data"); break
+        default: break // PROC_SAVING_DATA keeps the text
+        }
+    }
+
+    function pageStateOf(processState) {
+        switch (processState) {
+        case CReportProc.PROC_GLOBBING:
+        case CReportProc.PROC_EXP_START:
+            return "processIndeterminate"
+        case CReportProc.PROC_SUSPENDED:
+            return "processSuspended"
+        case CReportProc.PROC_PROCESSING:
+        case CReportProc.PROC_EXPCSV_START:
+            return "processProcessing"
+        case CReportProc.PROC_FINISHED:
+        case CReportProc.PROC_EXP_END:
+        case CReportProc.PROC_EXPCSV_END:
+        case CReportProc.PROC_DEL_ALL_END:
+            return "processFinished"
+        case CReportProc.PROC_DEL_ALL_START:
+            return "processIndeterminateDel"
+        default:
+            return ""
+        }
+    }
+
+    // Accepted handlers of the dialogs, called with the chosen URL.
+    function reportFolderAccepted(folder) {
+        if (!reportsProc.areSameFolder(folder) && hasReportsPath) {
+            internal.chosenReportFolder = folder
+            folderChangeDialog.open()
+        } else {
+            reportsProc.reportsPath = folder
+        }
+    }
+
+    function folderChangeConfirmed() {
+        console.log(internal.chosenReportFolder)
+        reportsProc.reportsPath = internal.chosenReportFolder
+    }
+
+    function exportAllAccepted(fileUrl) {
+        reportsProc.setPreviouslyUsedFolder(fileUrl, CReportProc.EXPORT_ALL_FOLDER)
+        reportsProc.exportToFile(CReportExpEnums.EXP_CSV_ALL, fileUrl, "", "")
+    }
+
+    function kpiExportAccepted(folder) {
+        reportsProc.setPreviouslyUsedFolder(folder, CReportProc.EXPORT_KPI_FOLDER)
+        reportsProc.exportToFile(CReportExpEnums.EXP_CSV_KPI, folder, "", "")
+    }
+
+    function kpiRangeExportAccepted(folder) {
+        reportsProc.setPreviouslyUsedFolder(folder, CReportProc.EXPORT_KPI_RANGE_FOLDER)
+        reportsProc.exportToFile(CReportExpEnums.EXP_CSV_KPI_RANGE, folder, fromDatePicker.date, toDatePicker.date)
+    }
+
+    QtObject {
+        id: internal
+        // The folder of the report-folder dialog while its change waits for confirmation.
+        property string chosenReportFolder: ""
+    }
+
+    Component.onCompleted: {
+        setProcessStateText()
+        state = pageStateOf(reportsProc.processState)
+        reportsProc.requestStatUpdate()
+    }
+
+    Connections {
+        target: root.reportsProc
+        function onProcessingStarted() { root.state = "processProcessing" }
+        function onCollectingFileStarted() { root.state = "processIndeterminate" }
+        function onCollectingFileFinished() { root.state = "processProcessing" }
+        function onProcessingPaused() { root.state = "processSuspended" }
+        function onProcessingFinished() { root.state = "processFinished" }
+        function onExportStarted(type) { root.state = "processIndeterminate" }
+        function onExportFinished(type) { root.state = "processFinished" }
+        function onDeleteAllDataStarted() { root.state = "processIndeterminateDel" }
+        function onDeleteAllDataFinished() { root.state = "processFinished" }
+        function onProcessStateChanged() { root.setProcessStateText() }
+    }
+
+    ScrollView {
+        id: scrollView
+        anchors.fill: parent
+        anchors.margins: Scaling.ps_16
+        clip: true
+        contentWidth: availableWidth
+        contentHeight: pageColumn.implicitHeight
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+        ColumnLayout {
+            id: pageColumn
+            width: scrollView.availableWidth
+            // At least as high as the view, so that the bottom row sits at its bottom.
+            height: Math.max(implicitHeight, scrollView.availableHeight)
+            spacing: 0
+
+            Text {
+                id: title
+                Layout.fillWidth: true
+                text: root.titleStr
+                color: Theme.textColor
+                font.pixelSize: Theme.activationDescriptionPixelSize
+                elide: Text.ElideRight
+            }
+
+            PSelectField {
+                id: folderField
+                objectName: "folderField"
+                Layout.fillWidth: true
+                Layout.topMargin: Scaling.ps_16
+                text: root.reportsProc.reportsPath
+                buttonText: qsTr("Set report folder")
+                onButtonClicked: root.openDialogAt(reportFolderDialog, root.reportsProc.reportsPath)
+            }
+
+            PButton {
+                id: updateButton
+                objectName: "updateButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: Scaling.ps_32
+                text: qsTr("Update Database")
+                enabled: root.hasReportsPath
+                onClicked: root.reportsProc.startProcessing()
+            }
+
+            ColumnLayout {
+                id: progressBlock
+                Layout.fillWidth: true
+                Layout.topMargin: Scaling.ps_16
+                Layout.leftMargin: Scaling.ps_32
+                Layout.rightMargin: Scaling.ps_32
+                spacing: Scaling.ps_6
+
+                Flow {
+                    id: countersRow
+                    objectName: "countersRow"
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 20
+                    spacing: Scaling.ps_16
+
+                    Text {
+                        objectName: "foundFilesText"
+                        height: 20
+                        verticalAlignment: Text.AlignVCenter
+                        textFormat: Text.RichText
+                        text: root.counterText("Found Files: ", root.reportsCounter.foundFiles, Theme.areaColor)
+                    }
+                    Text {
+                        objectName: "newFilesText"
+                        height: 20
+                        verticalAlignment: Text.AlignVCenter
+                        textFormat: Text.RichText
+                        text: root.counterText("New Files: ", root.reportsCounter.newFiles, Theme.areaColor)
+                    }
+                    Text {
+                        objectName: "changedFilesText"
+                        height: 20
+                        verticalAlignment: Text.AlignVCenter
+                        textFormat: Text.RichText
+                        text: root.counterText("Changed Files: ", root.reportsCounter.changedFiles, Theme.areaColor)
+                    }
+                    Text {
+                        objectName: "unchangedFilesText"
+                        height: 20
+                        verticalAlignment: Text.AlignVCenter
+                        textFormat: Text.RichText
+                        text: root.counterText("Unchanged Files: ", root.reportsCounter.unchangedFiles, Theme.areaColor)
+                    }
+                    Text {
+                        objectName: "errorFilesText"
+                        height: 20
+                        verticalAlignment: Text.AlignVCenter
+                        textFormat: Text.RichText
+                        text: root.counterText("Error Files: ", root.reportsCounter.skippedFiles, "red")
+                    }
+                }
+
+                PProgressBar {
+                    id: progressBar
+                    objectName: "progressBar"
+                    Layout.fillWidth: true
+                    value: 0
+                    indeterminate: false
+                }
+
+                Text {
+                    id: statusText
+                    objectName: "statusText"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.areaColor
+                    wrapMode: Text.WordWrap
+                }
+
+                RowLayout {
+                    id: controlRow
+                    Layout.alignment: Qt.AlignRight
+                    // Keeps its height while the buttons are hidden, so the rows below stay put.
+                    Layout.preferredHeight: stopButton.implicitHeight
+
+                    PButton {
+                        id: pauseButton
+                        objectName: "pauseButton"
+                        text: qsTr("PAUSE")
+                        visible: false
+                        onClicked: root.reportsProc.suspendProcessing()
+                    }
+                    PButton {
+                        id: resumeButton
+                        objectName: "resumeButton"
+                        text: qsTr("RESUME")
+                        visible: false
+                        // Resuming announces no signal of its own; the run goes on, so the
+                        // page goes back to its processing look.
+                        onClicked: {
+                            root.reportsProc.resumeProcessing()
+                            root.state = "processProcessing"
+                        }
+                    }
+                    PButton {
+                        id: stopButton
+                        objectName: "stopButton"
+                        text: qsTr("STOP")
+                        visible: false
+                        onClicked: root.reportsProc.cancelProcessing()
+                    }
+                }
+            }
+
+            Item {
+                Layout.fillHeight: true
+                Layout.minimumHeight: Scaling.ps_16
+            }
+
+            RowLayout {
+                id: bottomRow
+                Layout.fillWidth: true
+                spacing: Scaling.ps_16
+
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignBottom
+
+                    Text {
+                        text: qsTr("Database Statistics")
+                        color: Theme.textColor
+                        font.bold: true
+                    }
+                    Text {
+                        objectName: "totReportsText"
+                        textFormat: Text.RichText
+                        text: root.counterText(qsTr("Total Reports: "), root.reportsProc.totReports, Theme.areaColor)
+                    }
+                    Text {
+                        objectName: "totTestsText"
+                        textFormat: Text.RichText
+                        text: root.counterText(qsTr("Total Tests: "), root.reportsProc.totTests, Theme.areaColor)
+                    }
+                    PButton {
+                        id: deleteButton
+                        objectName: "deleteButton"
+                        Layout.alignment: Qt.AlignBottom
+                        text: qsTr("Delete data")
+                        borderColor: "red"
+                        textColor: "red"
+                        enabled: root.hasReportsPath
+                        onClicked: deleteDialog.open()
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+
+                    PDatePicker {
+                        id: fromDatePicker
+                        objectName: "fromDatePicker"
+                        Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+                        textStr: "From Date:"
+                        date: root.reportsProc.expFromDate
+                        onDateSelected: root.reportsProc.expFromDate = selecteddate
+                    }
+                    PDatePicker {
+                        id: toDatePicker
+                        objectName: "toDatePicker"
+                        Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+                        textStr: "To Date:"
+                        date: root.reportsProc.expToDate
+                        onDateSelected: root.reportsProc.expToDate = selecteddate
+                    }
+                    PButton {
+                        id: periodExportButton
+                        objectName: "periodExportButton"
+                        Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+                        text: qsTr("Export KPIs for Period")
+                        enabled: root.hasPeriod
+                        onClicked: root.openDialogAt(kpiRangeExportDialog, root.reportsProc.lastExpKPIRangeFolder)
+                    }
+                    RowLayout {
+                        Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+
+                        PButton {
+                            id: kpiExportButton
+                            objectName: "kpiExportButton"
+                            text: qsTr("Export KPIs")
+                            enabled: root.hasReportsPath
+                            onClicked: root.openDialogAt(kpiExportDialog, root.reportsProc.lastExpKPIFolder)
+                        }
+                        PButton {
+                            id: allExportButton
+                            objectName: "allExportButton"
+                            text: qsTr("Export all")
+                            enabled: root.hasReportsPath
+                            onClicked: root.openDialogAt(allExportDialog, root.reportsProc.lastExpAllFolder)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // A folder dialog gives the chosen folder as its fileUrl; its folder is the one it shows,
+    // which is the parent when a folder was picked from the list.
+    FileDialog {
+        id: reportFolderDialog
+        objectName: "reportFolderDialog"
+        selectFolder: true
+        onAccepted: root.reportFolderAccepted(fileUrl)
+    }
+
+    FileDialog {
+        id: allExportDialog
+        objectName: "allExportDialog"
+        selectExisting: false
+        nameFilters: ["CSV files (*.csv)"]
+        onAccepted: root.exportAllAccepted(fileUrl)
+    }
+
+    FileDialog {
+        id: kpiExportDialog
+        objectName: "kpiExportDialog"
+        selectFolder: true
+        onAccepted: root.kpiExportAccepted(fileUrl)
+    }
+
+    FileDialog {
+        id: kpiRangeExportDialog
+        objectName: "kpiRangeExportDialog"
+        selectFolder: true
+        onAccepted: root.kpiRangeExportAccepted(fileUrl)
+    }
+
+    MessageDialog {
+        id: folderChangeDialog
+        objectName: "folderChangeDialog"
+        title: qsTr("Report folder change")
+        text: qsTr("Are you sure you want to change the report folder path?")
+        standardButtons: StandardButton.Yes | StandardButton.No
+        onYes: root.folderChangeConfirmed()
+    }
+
+    MessageDialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        title: qsTr("Delete data")
+        text: qsTr("Are you sure you want to delete all the data store in the databas? This operation cannot be reverted")
+        standardButtons: StandardButton.Yes | StandardButton.No
+        onYes: root.reportsProc.requestDeleteAllData()
+    }
+
+    states: [
+        State {
+            name: "processIndeterminate"
+            PropertyChanges { target: progressBar; indeterminate: true }
+            PropertyChanges { target: updateButton; enabled: false }
+            PropertyChanges { target: kpiExportButton; enabled: false }
+            PropertyChanges { target: allExportButton; enabled: false }
+            PropertyChanges { target: deleteButton; enabled: false }
+            PropertyChanges { target: stopButton; visible: true; enabled: true }
+        },
+        State {
+            name: "processIndeterminateDel"
+            PropertyChanges { target: progressBar; indeterminate: true }
+            PropertyChanges { target: updateButton; enabled: false }
+            PropertyChanges { target: kpiExportButton; enabled: false }
+            PropertyChanges { target: allExportButton; enabled: false }
+            PropertyChanges { target: deleteButton; enabled: false }
+            PropertyChanges { target: stopButton; visible: true; enabled: false }
+        },
+        State {
+            name: "processProcessing"
+            PropertyChanges { target: progressBar; indeterminate: false; value: root.reportsProc.progressValue }
+            PropertyChanges { target: updateButton; enabled: false }
+            PropertyChanges { target: kpiExportButton; enabled: false }
+            PropertyChanges { target: allExportButton; enabled: false }
+            PropertyChanges { target: deleteButton; enabled: false }
+            PropertyChanges { target: pauseButton; visible: true }
+            PropertyChanges { target: stopButton; visible: true }
+        },
+        State {
+            name: "processSuspended"
+            PropertyChanges { target: progressBar; indeterminate: false; value: root.reportsProc.progressValue }
+            PropertyChanges { target: updateButton; enabled: false }
+            PropertyChanges { target: kpiExportButton; enabled: false }
+            PropertyChanges { target: allExportButton; enabled: false }
+            PropertyChanges { target: deleteButton; enabled: false }
+            PropertyChanges { target: resumeButton; visible: true }
+            PropertyChanges { target: stopButton; visible: true }
+        },
+        State {
+            name: "processFinished"
+            PropertyChanges { target: progressBar; value: 1 }
+            PropertyChanges { target: updateButton; enabled: true }
+            PropertyChanges { target: kpiExportButton; enabled: true }
+            PropertyChanges { target: allExportButton; enabled: true }
+            PropertyChanges { target: deleteButton; enabled: true }
+        }
+    ]
+}

@@ -1,0 +1,488 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+import QtQuick.Dialogs 1.3
+import QtTest 1.12
+import AppTools 1.0
+import "qrc:/Theme"
+
+// The report processor page with the real controller, counter, database and report files.
+// The page is opened on a page stack as the tool grid opens it; dialogs are answered by
+// calling their accepted handlers or clicking their buttons in code.
+Item {
+    id: root
+    width: 900
+    height: 700
+
+    readonly property string pageUrl: "qrc:/Pages/ReportProcesser.qml"
+    readonly property string title: "W358 Reports Processor"
+    readonly property QtObject proc: AppContext.reportsProc
+    readonly property QtObject counter: AppContext.reportsCounter
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+    }
+
+    SignalSpy {
+        id: deleteFinishedSpy
+        target: AppContext.reportsProc
+        signalName: "deleteAllDataFinished"
+    }
+
+    SignalSpy {
+        id: exportFinishedSpy
+        target: AppContext.reportsProc
+        signalName: "exportFinished"
+    }
+
+    // Helpers shared by the test cases.
+    QtObject {
+        id: helper
+
+        function openPage() {
+            var page = stack.push(root.pageUrl, { titleStr: root.title }, StackView.Immediate)
+            if (!page)
+                throw new Error("the page did not load")
+            return page
+        }
+
+        function closePage() {
+            stack.pop(StackView.Immediate)
+        }
+
+        function child(page, name) {
+            var item = testCase.findChild(page, name)
+            if (!item)
+                throw new Error("no child " + name)
+            return item
+        }
+
+        function localPath(url) {
+            return decodeURIComponent(String(url).replace(/^file:\/\//, ""))
+        }
+
+        function counterMarkup(label, value, color) {
+            return label + "<font color=\"" + color + "\">" + value + "</font>"
+        }
+
+        function runToEnd(page) {
+            testCase.tryCompare(page, "state", "processFinished", 120000)
+        }
+
+        function emptyDatabase() {
+            deleteFinishedSpy.clear()
+            root.proc.requestDeleteAllData()
+            deleteFinishedSpy.wait(30000)
+            testCase.tryCompare(root.proc, "totReports", 0, 10000)
+        }
+
+        // The four buttons that the page states switch together.
+        function busyButtonsEnabled(page) {
+            var names = ["updateButton", "deleteButton", "kpiExportButton", "allExportButton"]
+            var enabled = names.map(function (name) { return child(page, name).enabled })
+            return enabled.every(function (e) { return e === enabled[0] }) ? enabled[0] : "mixed"
+        }
+    }
+
+    TestCase {
+        id: firstUse
+        name: "FirstUse"
+        when: windowShown
+
+        function cleanup() {
+            stack.clear()
+        }
+
+        // Runs on the fresh controller of the test process, before any other case.
+        function test_noFolderThenFirstFolder() {
+            compare(root.proc.processState, CReportProc.PROC_NOTSTARTED)
+            compare(root.proc.reportsPath, "")
+            var page = helper.openPage()
+            compare(page.state, "")
+            compare(helper.busyButtonsEnabled(page), false)
+            compare(helper.child(page, "periodExportButton").enabled, false)
+            for (var name of ["pauseButton", "resumeButton", "stopButton"])
+                compare(helper.child(page, name).visible, false, name)
+            compare(helper.child(page, "statusText").text, "")
+            compare(helper.child(page, "progressBar").value, 0)
+            compare(helper.child(page, "folderField").text, "")
+
+            var folder = corpus.makeFolder(1, 0)
+            page.reportFolderAccepted(folder)
+            compare(helper.child(page, "folderChangeDialog").visible, false)
+            compare(root.proc.reportsPath, helper.localPath(folder))
+            compare(helper.child(page, "folderField").text, helper.localPath(folder))
+            compare(helper.busyButtonsEnabled(page), true)
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "ReportPage"
+        when: windowShown && firstUse.completed
+
+        property var page: null
+
+        function init() {
+            page = helper.openPage()
+        }
+
+        function cleanup() {
+            stack.clear()
+            page = null
+            // Every case leaves the controller idle for the next one.
+            var busy = [CReportProc.PROC_PROCESSING, CReportProc.PROC_GLOBBING, CReportProc.PROC_SUSPENDED,
+                        CReportProc.PROC_CANCELLED, CReportProc.PROC_EXP_START, CReportProc.PROC_EXPCSV_START,
+                        CReportProc.PROC_DEL_ALL_START]
+            if (busy.indexOf(root.proc.processState) >= 0) {
+                root.proc.cancelProcessing()
+                tryCompare(root.proc, "processState", CReportProc.PROC_FINISHED, 120000)
+            }
+        }
+
+        function test_folderChange_data() {
+            return [
+                { tag: "same folder: nothing asked", same: true, asks: false, answer: null, keepsOld: true },
+                { tag: "other folder, Yes", same: false, asks: true, answer: StandardButton.Yes, keepsOld: false },
+                { tag: "other folder, No", same: false, asks: true, answer: StandardButton.No, keepsOld: true }
+            ]
+        }
+
+        function test_folderChange(data) {
+            var oldFolder = corpus.makeFolder(1, 0)
+            var newFolder = corpus.makeFolder(1, 0)
+            root.proc.reportsPath = oldFolder
+            var dialog = helper.child(page, "folderChangeDialog")
+
+            page.reportFolderAccepted(data.same ? oldFolder : newFolder)
+            compare(dialog.visible, data.asks)
+            if (data.asks) {
+                compare(dialog.title, "Report folder change")
+                compare(dialog.text, "Are you sure you want to change the report folder path?")
+                dialog.click(data.answer)
+                compare(dialog.visible, false)
+            }
+            var expected = helper.localPath(data.keepsOld ? oldFolder : newFolder)
+            compare(root.proc.reportsPath, expected)
+            compare(helper.child(page, "folderField").text, expected)
+        }
+
+        // The counters of two runs over one folder: all new, then unchanged and one
+        // changed; the broken files fail (and are new again) in both.
+        function test_updateDatabase() {
+            helper.emptyDatabase()
+            var folder = corpus.makeFolder(20, 2)
+            root.proc.reportsPath = folder
+            var update = helper.child(page, "updateButton")
+
+            mouseClick(update)
+            compare(update.enabled, false)
+            helper.runToEnd(page)
+            compare(helper.child(page, "statusText").text, "Finished processing")
+            compare(helper.child(page, "progressBar").value, 1)
+            var accent = String(Theme.areaColor)
+            compare(helper.child(page, "foundFilesText").text, helper.counterMarkup("Found Files: ", 22, accent))
+            compare(helper.child(page, "newFilesText").text, helper.counterMarkup("New Files: ", 22, accent))
+            compare(helper.child(page, "changedFilesText").text, helper.counterMarkup("Changed Files: ", 0, accent))
+            compare(helper.child(page, "unchangedFilesText").text, helper.counterMarkup("Unchanged Files: ", 0, accent))
+            compare(helper.child(page, "errorFilesText").text, helper.counterMarkup("Error Files: ", 2, "red"))
+            // Five results per report; the broken files leave nothing behind.
+            tryCompare(helper.child(page, "totReportsText"), "text", helper.counterMarkup("Total Reports: ", 20, accent))
+            tryCompare(helper.child(page, "totTestsText"), "text", helper.counterMarkup("Total Tests: ", 100, accent))
+
+            verify(corpus.changeReport(folder, 0))
+            mouseClick(update)
+            helper.runToEnd(page)
+            compare([counter.foundFiles, counter.newFiles, counter.changedFiles, counter.unchangedFiles,
+                     counter.skippedFiles], [22, 2, 1, 19, 2])
+            tryCompare(root.proc, "totReports", 20)
+        }
+
+        function startLongRun() {
+            root.proc.reportsPath = corpus.makeFolder(1500, 0)
+            mouseClick(helper.child(page, "updateButton"))
+            tryCompare(helper.child(page, "pauseButton"), "visible", true, 30000)
+            compare(page.state, "processProcessing")
+        }
+
+        function test_pauseResume() {
+            startLongRun()
+            mouseClick(helper.child(page, "pauseButton"))
+            compare(page.state, "processSuspended")
+            compare(helper.child(page, "statusText").text, "Processing suspended")
+            compare(helper.child(page, "pauseButton").visible, false)
+            compare(helper.child(page, "resumeButton").visible, true)
+            compare(helper.child(page, "stopButton").visible, true)
+            compare(helper.busyButtonsEnabled(page), false)
+            compare(helper.child(page, "progressBar").value, root.proc.progressValue)
+
+            // Files running at the pause finish; no further one starts.
+            wait(500)
+            var done = counter.newFiles
+            wait(500)
+            compare(counter.newFiles, done)
+            verify(done < 1500, "the run ended before the pause; make the corpus larger")
+
+            mouseClick(helper.child(page, "resumeButton"))
+            compare(page.state, "processProcessing")
+            compare(helper.child(page, "statusText").text, "Processing reports")
+            compare(helper.child(page, "resumeButton").visible, false)
+            compare(helper.child(page, "pauseButton").visible, true)
+            helper.runToEnd(page)
+            compare(counter.newFiles, 1500)
+            compare(counter.skippedFiles, 0)
+            compare(helper.child(page, "statusText").text, "Finished processing")
+        }
+
+        function test_stop() {
+            var statuses = []
+            var status = helper.child(page, "statusText")
+            var record = function () { statuses.push(status.text) }
+            status.textChanged.connect(record)
+            startLongRun()
+
+            mouseClick(helper.child(page, "stopButton"))
+            helper.runToEnd(page)
+            status.textChanged.disconnect(record)
+            verify(statuses.indexOf("Processing cancelled") >= 0, statuses.join(", "))
+            compare(statuses[statuses.length - 1], "Finished processing")
+            verify(counter.newFiles < 1500, "files not yet started were processed after STOP")
+            compare(helper.child(page, "stopButton").visible, false)
+            compare(helper.busyButtonsEnabled(page), true)
+        }
+
+        function test_deleteConfirmation_data() {
+            return [
+                { tag: "No keeps the data", answer: StandardButton.No, reports: 5 },
+                { tag: "Yes deletes all", answer: StandardButton.Yes, reports: 0 }
+            ]
+        }
+
+        function test_deleteConfirmation(data) {
+            root.proc.reportsPath = corpus.makeFolder(5, 0)
+            mouseClick(helper.child(page, "updateButton"))
+            helper.runToEnd(page)
+            tryCompare(root.proc, "totReports", 5)
+            var status = helper.child(page, "statusText")
+            var dialog = helper.child(page, "deleteDialog")
+
+            deleteFinishedSpy.clear()
+            mouseClick(helper.child(page, "deleteButton"))
+            compare(dialog.visible, true)
+            compare(dialog.title, "Delete data")
+            compare(dialog.text, "Are you sure you want to delete all the data store in the databas? This operation cannot be reverted")
+            dialog.click(data.answer)
+            compare(dialog.visible, false)
+            if (data.answer === StandardButton.Yes) {
+                deleteFinishedSpy.wait(30000)
+                compare(page.state, "processFinished")
+                compare(status.text, "Finished deleting data")
+            } else {
+                wait(300)
+                compare(deleteFinishedSpy.count, 0)
+                compare(status.text, "Finished processing")
+            }
+            tryCompare(helper.child(page, "totReportsText"), "text",
+                       helper.counterMarkup("Total Reports: ", data.reports, String(Theme.areaColor)))
+        }
+
+        function test_periodButton_data() {
+            var day = new Date(2024, 5, 1)
+            var invalid = new Date(NaN)
+            return [
+                { tag: "no dates", from: invalid, to: invalid, enabled: false },
+                { tag: "only from", from: day, to: invalid, enabled: false },
+                { tag: "only to", from: invalid, to: day, enabled: false },
+                { tag: "both", from: day, to: day, enabled: true }
+            ]
+        }
+
+        function test_periodButton(data) {
+            root.proc.expFromDate = data.from
+            root.proc.expToDate = data.to
+            compare(helper.child(page, "periodExportButton").enabled, data.enabled)
+        }
+
+        // The pickers write the chosen dates back to the controller; the period button
+        // then stays usable while other work runs.
+        function test_periodPickedWhileBusy() {
+            root.proc.expFromDate = new Date(NaN)
+            root.proc.expToDate = new Date(NaN)
+            var choices = [["fromDatePicker", new Date(2024, 5, 1), "expFromDate"],
+                           ["toDatePicker", new Date(2024, 5, 10), "expToDate"]]
+            for (var choice of choices) {
+                var picker = helper.child(page, choice[0])
+                mouseClick(helper.child(picker, "dateBox"))
+                tryCompare(helper.child(picker, "calendarTip"), "visible", true)
+                helper.child(picker, "calendar").selectedDate = choice[1]
+                mouseClick(helper.child(picker, "selectButton"))
+                compare(root.proc[choice[2]].toDateString(), choice[1].toDateString())
+            }
+            compare(helper.child(page, "fromDatePicker").date.toDateString(), new Date(2024, 5, 1).toDateString())
+            var period = helper.child(page, "periodExportButton")
+            compare(period.enabled, true)
+
+            root.proc.reportsPath = corpus.makeFolder(50, 0)
+            root.proc.startProcessing()
+            compare(page.state, "processIndeterminate")
+            compare(period.enabled, true)
+            helper.runToEnd(page)
+        }
+
+        function test_exports_data() {
+            var today = Qt.formatDate(new Date(), "yyMMdd")
+            var kpiFiles = [today + "_kpi_firstpass_rate.csv", today + "_kpi_reports_count.csv",
+                            today + "_kpi_testitem_failure_count.csv"].sort()
+            return [
+                { tag: "all", button: "allExportButton", dialog: "allExportDialog", accept: "exportAllAccepted",
+                  fileName: "all.csv", files: ["all.csv"], remembered: "lastExpAllFolder",
+                  status: "Exported to csv" },
+                { tag: "KPIs", button: "kpiExportButton", dialog: "kpiExportDialog", accept: "kpiExportAccepted",
+                  fileName: "", files: kpiFiles, remembered: "lastExpKPIFolder", status: "Exported to csv" },
+                { tag: "KPIs for period", button: "periodExportButton", dialog: "kpiRangeExportDialog",
+                  accept: "kpiRangeExportAccepted", fileName: "", files: kpiFiles,
+                  remembered: "lastExpKPIRangeFolder", status: "Exported" }
+            ]
+        }
+
+        function test_exports(data) {
+            root.proc.reportsPath = corpus.makeFolder(3, 0)
+            root.proc.expFromDate = new Date(2023, 0, 1)
+            root.proc.expToDate = new Date(2025, 0, 1)
+            var others = ["lastExpAllFolder", "lastExpKPIFolder", "lastExpKPIRangeFolder"].filter(
+                        function (name) { return name !== data.remembered })
+            var othersBefore = others.map(function (name) { return root.proc[name] })
+            var button = helper.child(page, data.button)
+            var dialog = helper.child(page, data.dialog)
+
+            mouseClick(button)
+            compare(dialog.visible, true)
+            compare(helper.localPath(dialog.folder), root.proc[data.remembered])
+            dialog.close()
+
+            var folder = corpus.makeEmptyFolder()
+            var target = data.fileName === "" ? folder : folder + "/" + data.fileName
+            exportFinishedSpy.clear()
+            page[data.accept](target)
+            exportFinishedSpy.wait(30000)
+            compare(page.state, "processFinished")
+            compare(helper.child(page, "statusText").text, data.status)
+            compare(corpus.fileNames(folder), data.files)
+            compare(root.proc[data.remembered], helper.localPath(target))
+            compare(others.map(function (name) { return root.proc[name] }), othersBefore)
+
+            // The next dialog starts where this export went.
+            mouseClick(button)
+            compare(helper.localPath(dialog.folder), helper.localPath(target))
+            dialog.close()
+        }
+
+        // A period export before any folder was chosen ends in the finished state, which
+        // enables the four buttons although there is no folder.
+        function test_periodExportWithoutFolder() {
+            root.proc.reportsPath = ""
+            root.proc.expFromDate = new Date(2023, 0, 1)
+            root.proc.expToDate = new Date(2025, 0, 1)
+            stack.clear()
+            root.proc.processState = CReportProc.PROC_NOTSTARTED
+            page = helper.openPage()
+            compare(helper.busyButtonsEnabled(page), false)
+
+            exportFinishedSpy.clear()
+            page.kpiRangeExportAccepted(corpus.makeEmptyFolder())
+            exportFinishedSpy.wait(30000)
+            compare(page.state, "processFinished")
+            compare(helper.busyButtonsEnabled(page), true)
+            compare(helper.child(page, "folderField").text, "")
+        }
+
+        // What each page state shows; buttons: the four switched together.
+        readonly property var stateLooks: ({
+            "": { indeterminate: false, buttons: true, pause: false, resume: false, stop: false },
+            "processIndeterminate": { indeterminate: true, buttons: false, pause: false, resume: false, stop: true, stopEnabled: true },
+            "processIndeterminateDel": { indeterminate: true, buttons: false, pause: false, resume: false, stop: true, stopEnabled: false },
+            "processProcessing": { indeterminate: false, buttons: false, pause: true, resume: false, stop: true, stopEnabled: true },
+            "processSuspended": { indeterminate: false, buttons: false, pause: false, resume: true, stop: true, stopEnabled: true },
+            "processFinished": { indeterminate: false, buttons: true, pause: false, resume: false, stop: false }
+        })
+
+        function compareLook(page, look) {
+            compare(helper.child(page, "progressBar").indeterminate, look.indeterminate, "indeterminate")
+            compare(helper.busyButtonsEnabled(page), look.buttons, "buttons")
+            compare(helper.child(page, "pauseButton").visible, look.pause, "PAUSE")
+            compare(helper.child(page, "resumeButton").visible, look.resume, "RESUME")
+            compare(helper.child(page, "stopButton").visible, look.stop, "STOP")
+            if (look.stop)
+                compare(helper.child(page, "stopButton").enabled, look.stopEnabled, "STOP enabled")
+        }
+
+        // A page opened while the controller is in each state.
+        function test_openedInState_data() {
+            return [
+                { tag: "PROC_PROCESSING", value: CReportProc.PROC_PROCESSING, state: "processProcessing", status: "Processing reports" },
+                { tag: "PROC_GLOBBING", value: CReportProc.PROC_GLOBBING, state: "processIndeterminate", status: "Searching for report files" },
+                { tag: "PROC_SAVING_DATA", value: CReportProc.PROC_SAVING_DATA, state: "", status: "" },
+                { tag: "PROC_SUSPENDED", value: CReportProc.PROC_SUSPENDED, state: "processSuspended", status: "Processing suspended" },
+                { tag: "PROC_CANCELLED", value: CReportProc.PROC_CANCELLED, state: "", status: "Processing cancelled" },
+                { tag: "PROC_NOTSTARTED", value: CReportProc.PROC_NOTSTARTED, state: "", status: "" },
+                { tag: "PROC_EXP_START", value: CReportProc.PROC_EXP_START, state: "processIndeterminate", status: "Exporting" },
+                { tag: "PROC_EXP_END", value: CReportProc.PROC_EXP_END, state: "processFinished", status: "Exported" },
+                { tag: "PROC_EXPCSV_START", value: CReportProc.PROC_EXPCSV_START, state: "processProcessing", status: "Exporting to csv" },
+                { tag: "PROC_EXPCSV_END", value: CReportProc.PROC_EXPCSV_END, state: "processFinished", status: "Exported to csv" },
+                { tag: "PROC_DEL_ALL_START", value: CReportProc.PROC_DEL_ALL_START, state: "processIndeterminateDel", status: "Deleting data" },
+                { tag: "PROC_DEL_ALL_END", value: CReportProc.PROC_DEL_ALL_END, state: "processFinished", status: "Finished deleting data" },
+                { tag: "PROC_FINISHED", value: CReportProc.PROC_FINISHED, state: "processFinished", status: "Finished processing" }
+            ]
+        }
+
+        function test_openedInState(data) {
+            root.proc.reportsPath = corpus.makeFolder(1, 0)
+            stack.clear()
+            root.proc.processState = data.value
+            page = helper.openPage()
+            compare(page.state, data.state)
+            compare(helper.child(page, "statusText").text, data.status)
+            compareLook(page, stateLooks[data.state])
+            root.proc.processState = CReportProc.PROC_FINISHED
+        }
+
+        // Leaving the page during a collection and opening it again.
+        function test_reopenDuringCollection() {
+            root.proc.reportsPath = corpus.makeFolder(300, 0)
+            helper.closePage()
+            root.proc.startProcessing()
+            // The file list arrives queued, so the collection is still running here.
+            page = helper.openPage()
+            compare(page.state, "processIndeterminate")
+            compare(helper.child(page, "statusText").text, "Searching for report files")
+            compareLook(page, stateLooks["processIndeterminate"])
+            helper.runToEnd(page)
+            compare(counter.foundFiles, 300)
+        }
+
+        // Opening the page while a deletion runs.
+        function test_reopenDuringDeletion() {
+            helper.closePage()
+            var seen = null
+            var openNow = function () {
+                page = helper.openPage()
+                seen = { state: page.state, status: helper.child(page, "statusText").text,
+                         indeterminate: helper.child(page, "progressBar").indeterminate,
+                         buttons: helper.busyButtonsEnabled(page),
+                         stop: helper.child(page, "stopButton").visible,
+                         stopEnabled: helper.child(page, "stopButton").enabled }
+            }
+            root.proc.deleteAllDataStarted.connect(openNow)
+            deleteFinishedSpy.clear()
+            root.proc.requestDeleteAllData()
+            deleteFinishedSpy.wait(30000)
+            root.proc.deleteAllDataStarted.disconnect(openNow)
+            verify(seen !== null)
+            compare(seen.state, "processIndeterminateDel")
+            compare(seen.status, "Deleting data")
+            compare([seen.indeterminate, seen.buttons, seen.stop, seen.stopEnabled], [true, false, true, false])
+            compare(page.state, "processFinished")
+            compare(helper.child(page, "statusText").text, "Finished deleting data")
+        }
+    }
+}
