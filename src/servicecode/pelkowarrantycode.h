@@ -25,7 +25,6 @@ class PelkoWarrantyCode : public QObject
 public:
     // Error codes of decodeError.
     enum DecodeError { ERROR_VERSION = 1, ERROR_CHECK = 2, ERROR_FIELD = 3 };
-    Q_ENUM(DecodeError)
 
     // Uses the build's configuration with the overrides of decoder.ini.
     explicit PelkoWarrantyCode(QObject *parent = nullptr);
