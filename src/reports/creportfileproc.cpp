@@ -107,6 +107,8 @@ CReportFileProc::CReportFileProc(QObject *parent)
     connect(this, &CReportFileProc::fileIsToUpdate, counter, &CReportCounter::changedFile);
 }
 
+CReportFileProc::~CReportFileProc() = default;
+
 void CReportFileProc::setPath(const QString &path)
 {
     m_path = path;
@@ -114,6 +116,7 @@ void CReportFileProc::setPath(const QString &path)
 
 void CReportFileProc::setDatabase(const QSqlDatabase &db)
 {
+    m_lookup.reset();
     m_db = db;
 }
 
@@ -475,11 +478,18 @@ int CReportFileProc::getTestReferenceID(QString name)
     static const char tag[] = "(getTestReferenceID)";
     static const QString lookupSql = QStringLiteral("SELECT id FROM ") + quoted(W358TESTSNAME)
         + QStringLiteral(" WHERE name = :name");
-    QSqlQuery lookup(m_db);
-    if (!ensureOpen(tag) || !prepare(tag, lookup, lookupSql))
+    if (!ensureOpen(tag))
         return -1;
-    lookup.bindValue(QStringLiteral(":name"), boundText(name));
-    return execute(tag, lookup, true) ? lookup.value(0).toInt() : -1;
+    if (!m_lookup) {
+        auto lookup = std::make_unique<QSqlQuery>(m_db);
+        if (!prepare(tag, *lookup, lookupSql))
+            return -1;
+        m_lookup = std::move(lookup);
+    }
+    m_lookup->bindValue(QStringLiteral(":name"), boundText(name));
+    const int id = execute(tag, *m_lookup, true) ? m_lookup->value(0).toInt() : -1;
+    m_lookup->finish();
+    return id;
 }
 
 // An open connection is used as it is, so that its foreign-key setting stays in force; a
@@ -488,6 +498,7 @@ bool CReportFileProc::ensureOpen(const char *tag)
 {
     if (m_db.isOpen())
         return true;
+    m_lookup.reset(); // prepared on the connection as it was before
     if (m_db.open()) {
         GlobalUtility::applyConnectionPragmas(m_db);
         return true;

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class QRegularExpression;
 class QSqlQuery;
@@ -54,6 +55,7 @@ public:
     };
 
     explicit CReportFileProc(QObject *parent = nullptr);
+    ~CReportFileProc() override;
 
     void setPath(const QString &path);
     void setDatabase(const QSqlDatabase &db);
@@ -108,4 +110,6 @@ private:
     QSqlDatabase m_db;
     bool m_update = false;
     QVector<ParsedReport> m_reports;
+    // The catalogue lookup, prepared once per connection: it runs for every result row.
+    std::unique_ptr<QSqlQuery> m_lookup;
 };
