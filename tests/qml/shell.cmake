@@ -4,3 +4,5 @@ pelko_add_quick_test(tst_shell
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/tst_shell.cpp
             ${CMAKE_CURRENT_LIST_DIR}/shell/shelltestsetup.h
             ${PROJECT_SOURCE_DIR}/tests/qmltestsetup.h)
+# The copy tests read the system clipboard, which every test on the same display shares.
+set_tests_properties(tst_shell PROPERTIES RESOURCE_LOCK system_clipboard)

@@ -56,7 +56,7 @@ Item {
 
         function test_copy(data) {
             var item = createTemporaryObject(data.component, root)
-            clipboard.put("something else")
+            tryVerify(function() { return clipboard.put("something else") })
             if (data.menu)
                 chooseMenuAction(item, "Copy")
             else

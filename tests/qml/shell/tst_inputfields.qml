@@ -95,7 +95,7 @@ Item {
 
         function test_menuActsOnSavedSelection(data) {
             var field = createTemporaryObject(fieldComponent, root, { validator: null, text: "alpha beta gamma" })
-            clipboard.put("PASTED")
+            tryVerify(function() { return clipboard.put("PASTED") })
             var word = field.positionToRectangle(8)
             mouseDoubleClickSequence(field, word.x, word.y + word.height / 2)
             compare(field.selectedText, "beta")
@@ -114,7 +114,7 @@ Item {
 
         function test_pasteWithoutSelectionInsertsAtCursor() {
             var field = createTemporaryObject(fieldComponent, root, { validator: null, text: "ABC" })
-            clipboard.put("12")
+            tryVerify(function() { return clipboard.put("12") })
             mouseClick(field, field.width - 5, field.height / 2)
             compare(field.cursorPosition, 3)
             mouseClick(field, field.width - 5, field.height / 2, Qt.RightButton)
