@@ -148,6 +148,9 @@ void CReportProc::startProcessing()
         // here; they would otherwise show it as cancelled and finished during the new
         // collection.
         QCoreApplication::removePostedEvents(&m_watcher, QEvent::FutureCallOut);
+        // Its last files' counts are still queued to the counter: let them land before the
+        // reset, so that they do not count in the new run.
+        QCoreApplication::sendPostedEvents(CReportCounter::instance(), QEvent::MetaCall);
         Q_EMIT processingFinished();
     }
     Q_EMIT resetCounters();

@@ -47,13 +47,14 @@ bool ensureOpen(QSqlDatabase &db, const char *tag, const QVariant &item, const E
     return false;
 }
 
-// Opens the connection when needed, prepares the statement, binds and executes it.
+// Opens the connection when needed, prepares the statement, binds and executes it. The query
+// is made on db by the caller (a query made without a connection would look up the default
+// connection, which belongs to the GUI thread).
 bool runStatement(QSqlQuery &query, QSqlDatabase &db, const QString &statement, const QVariantMap &bindings,
                   const char *tag, const QVariant &item, const ErrorLog &logs = kLogAll)
 {
     if (!ensureOpen(db, tag, item, logs))
         return false;
-    query = QSqlQuery(db);
     if (!query.prepare(statement)) {
         reportDatabaseError(logs.prepare, tag, query.lastError().text(), item);
         return false;
@@ -102,7 +103,7 @@ QSqlDatabase threadConnection()
 // The hash statement alone, for a caller that already holds the writers' mutex.
 bool storeHash(const QString &path, const QString &hash, QSqlDatabase db)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     return runStatement(query, db,
                         QStringLiteral("UPDATE \"%1\" SET hash = :hash  WHERE filepath = :filepath").arg(W358REPORTFILE),
                         {{QStringLiteral(":filepath"), path}, {QStringLiteral(":hash"), hash}}, "(updateHashOfFile)",
@@ -149,7 +150,7 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
 
 bool CReportProc::isFileInDb(const QString &path, QSqlDatabase db)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     if (!runStatement(query, db, selectByKey("COUNT(1)"), byKey(path), "(isFileInDb)", path, {false, true, false}))
         return false;
     return query.next() && query.value(0).toInt() < 1;
@@ -158,7 +159,7 @@ bool CReportProc::isFileInDb(const QString &path, QSqlDatabase db)
 int CReportProc::insertFileToDB(const QString &path, QSqlDatabase db)
 {
     QMutexLocker lock(&reportWriteMutex);
-    QSqlQuery query;
+    QSqlQuery query(db);
     if (!runStatement(query, db, QStringLiteral("INSERT INTO \"%1\" (filepath) VALUES (:filepath)").arg(W358REPORTFILE),
                       byKey(path), "(insertFileToDB)", path))
         return -1;
@@ -167,7 +168,7 @@ int CReportProc::insertFileToDB(const QString &path, QSqlDatabase db)
 
 int CReportProc::getIdOfFileDB(const QString &path, QSqlDatabase db)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     if (!runStatement(query, db, selectByKey("id"), byKey(path), "(getIdOfFileDB)", path))
         return -1;
     return query.next() ? query.value(0).toInt() : -1;
@@ -175,7 +176,7 @@ int CReportProc::getIdOfFileDB(const QString &path, QSqlDatabase db)
 
 int CReportProc::wasFileProcessed(const QString &path, QSqlDatabase db)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     if (!runStatement(query, db, selectByKey("id", " AND hash IS NOT NULL"), byKey(path), "(wasFileProcessed)", path,
                       {false, true, false}))
         return -1;
@@ -184,7 +185,7 @@ int CReportProc::wasFileProcessed(const QString &path, QSqlDatabase db)
 
 bool CReportProc::hasFileChanged(const QString &path, const QString &hash, QSqlDatabase db)
 {
-    QSqlQuery query;
+    QSqlQuery query(db);
     if (!runStatement(query, db, selectByKey("filepath, hash", " AND hash IS NOT NULL"), byKey(path),
                       "(hasFileChanged)", path))
         return false;
@@ -200,7 +201,7 @@ bool CReportProc::updateHashOfFile(const QString &path, const QString &hash, QSq
 bool CReportProc::deleteFileOfDB(int id, QSqlDatabase db)
 {
     QMutexLocker lock(&reportWriteMutex);
-    QSqlQuery query;
+    QSqlQuery query(db);
     return runStatement(query, db, QStringLiteral("DELETE FROM \"%1\" WHERE id = :id").arg(W358REPORTFILE),
                         {{QStringLiteral(":id"), id}}, "(deleteFileOfDB)", id, {true, false, true});
 }

@@ -1,0 +1,433 @@
+#include "core/messagecollector.h"
+#include "creportcounter.h"
+#include "creportproc.h"
+#include "pipelinetestdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+// The report controller over a real report folder, with its real worker threads, the global
+// thread pool and the real database: state sequences of processing, suspension,
+// cancellation and restarts, the counters, the folder and date properties, and the states
+// of export and deletion.
+class TestCReportProc : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<CReportProc> m_proc;
+    QStringList m_events;
+
+    static QString url(const QString &path) { return QUrl::fromLocalFile(path).toString(); }
+    static QVariant setting(const QString &key)
+    {
+        QSettings settings;
+        return settings.value(QStringLiteral("CReportProc/") + key);
+    }
+    static void setSetting(const QString &key, const QVariant &value)
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("CReportProc/") + key, value);
+    }
+    // A report file made from a fixture, its machine renamed so that every file holds
+    // reports of its own.
+    void writeReportFile(const QString &relative, const QString &machine,
+                         const QString &fixtureName = QStringLiteral("two_reports.txt"))
+    {
+        QFile in(QStringLiteral(PELKO_TEST_DATA_DIR "/pipeline/") + fixtureName);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QString path = m_folder.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(in.readAll().replace("W358-LINE-1", machine.toLatin1()));
+    }
+    void writeCorpus(int files)
+    {
+        for (int i = 0; i < files; ++i)
+            writeReportFile(QStringLiteral("d%1/r%2.txt").arg(i % 7).arg(i), QStringLiteral("T%1").arg(i));
+    }
+    static int hashedFiles()
+    {
+        return PipelineTestDb::scalar(QStringLiteral("SELECT COUNT(1) FROM \"W358REPORTFILE\" WHERE hash IS NOT NULL"))
+            .toInt();
+    }
+    static QStringList counters()
+    {
+        const CReportCounter *c = CReportCounter::instance();
+        return {QStringLiteral("found %1").arg(c->foundFiles()), QStringLiteral("new %1").arg(c->newFiles()),
+                QStringLiteral("changed %1").arg(c->changedFiles()),
+                QStringLiteral("unchanged %1").arg(c->unchangedFiles()),
+                QStringLiteral("skipped %1").arg(c->skippedFiles())};
+    }
+
+    // A controller on the test's folder whose states and signals are written to m_events.
+    CReportProc *makeController()
+    {
+        m_proc.reset(new CReportProc());
+        CReportProc *proc = m_proc.get();
+        m_events.clear();
+        connect(proc, &CReportProc::processStateChanged, this,
+                [this, proc] { m_events << QStringLiteral("state %1").arg(proc->processState()); });
+        const QList<QPair<void (CReportProc::*)(), QString>> signalNames{
+            {&CReportProc::processingStarted, QStringLiteral("processingStarted")},
+            {&CReportProc::processingCancelled, QStringLiteral("processingCancelled")},
+            {&CReportProc::processingFinished, QStringLiteral("processingFinished")},
+            {&CReportProc::processingPaused, QStringLiteral("processingPaused")},
+            {&CReportProc::collectingFileStarted, QStringLiteral("collectingFileStarted")},
+            {&CReportProc::collectingFileFinished, QStringLiteral("collectingFileFinished")},
+            {&CReportProc::deleteAllDataStarted, QStringLiteral("deleteAllDataStarted")},
+            {&CReportProc::deleteAllDataFinished, QStringLiteral("deleteAllDataFinished")},
+        };
+        for (const auto &entry : signalNames) {
+            const QString name = entry.second;
+            connect(proc, entry.first, this, [this, name] { m_events << name; });
+        }
+        connect(proc, &CReportProc::exportStarted, this,
+                [this](int type) { m_events << QStringLiteral("exportStarted %1").arg(type); });
+        connect(proc, &CReportProc::exportFinished, this,
+                [this](int type) { m_events << QStringLiteral("exportFinished %1").arg(type); });
+        proc->setReportsPath(url(m_folder.path()));
+        return proc;
+    }
+    // Calls the action once, when the run has been attached to the watcher (the state goes
+    // from collecting back to processing).
+    void onRunStarted(CReportProc *proc, std::function<void()> action)
+    {
+        auto *connection = new QMetaObject::Connection;
+        *connection = connect(proc, &CReportProc::processStateChanged, this, [proc, connection, action] {
+            if (proc->processState() != CReportProc::PROC_PROCESSING || !proc->property("collected").toBool())
+                return;
+            QObject::disconnect(*connection);
+            delete connection;
+            action();
+        });
+        connect(proc, &CReportProc::collectingFileFinished, proc, [proc] { proc->setProperty("collected", true); });
+    }
+    void waitForFinish(CReportProc *proc)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("processingFinished"))
+                                     && proc->processState() == CReportProc::PROC_FINISHED,
+                                 30000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PipelineTestDb::startApplication();
+        QVERIFY(m_folder.isValid());
+    }
+    void init()
+    {
+        PipelineTestDb::clear();
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+    }
+    void cleanup() { m_proc.reset(); }
+
+    // Runs first, while the settings are still empty.
+    void freshController()
+    {
+        CReportProc proc;
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(proc.processState(), int(CReportProc::PROC_NOTSTARTED));
+        QCOMPARE(proc.progressValue(), 0.0);
+        QCOMPARE(proc.totReports(), 0);
+        QCOMPARE(proc.totTests(), 0);
+        QCOMPARE(proc.reportsPath(), QString());
+        QCOMPARE(proc.lastExpKPIFolder(), documents);
+        QCOMPARE(proc.lastExpAllFolder(), documents);
+        QCOMPARE(proc.lastExpKPIRangeFolder(), documents);
+        QVERIFY(!proc.expFromDate().isValid());
+        QVERIFY(!proc.expToDate().isValid());
+
+        setSetting(QStringLiteral("reportPath"), QStringLiteral("/data/reports"));
+        setSetting(QStringLiteral("lastExpAllfolder"), QStringLiteral("/out/all.csv"));
+        setSetting(QStringLiteral("lastxEportFromDate"), QDate(2024, 6, 1));
+        CReportProc second;
+        QCOMPARE(second.reportsPath(), QStringLiteral("/data/reports"));
+        QCOMPARE(second.lastExpAllFolder(), QStringLiteral("/out/all.csv"));
+        QCOMPARE(second.expFromDate(), QDate(2024, 6, 1));
+        QSettings().remove(QStringLiteral("CReportProc"));
+    }
+
+    void reportsPath()
+    {
+        CReportProc proc;
+        QSignalSpy changed(&proc, &CReportProc::reportsPathChanged);
+        proc.setReportsPath(QStringLiteral("file:///srv/reports"));
+        proc.setReportsPath(QStringLiteral("file:///srv/reports"));
+        QCOMPARE(proc.reportsPath(), QStringLiteral("/srv/reports"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(setting(QStringLiteral("reportPath")).toString(), QStringLiteral("/srv/reports"));
+
+        // A text that is no file URL clears the folder.
+        proc.setReportsPath(QStringLiteral("C:/reports"));
+        QCOMPARE(proc.reportsPath(), QString());
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(setting(QStringLiteral("reportPath")).toString(), QString());
+    }
+
+    void areSameFolder_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same folder") << QStringLiteral("file:///srv/Reports") << true;
+        QTest::newRow("other case") << QStringLiteral("file:///srv/reports") << false;
+        QTest::newRow("encoded blank") << QStringLiteral("file:///srv/Re%20ports") << false;
+        QTest::newRow("bare path") << QStringLiteral("/srv/Reports") << false;
+    }
+    void areSameFolder()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, same);
+        CReportProc proc;
+        proc.setReportsPath(QStringLiteral("file:///srv/Reports"));
+        QCOMPARE(proc.areSameFolder(other), same);
+    }
+
+    void previouslyUsedFolder_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("property");
+        QTest::newRow("key figures") << int(CReportProc::EXPORT_KPI_FOLDER) << QStringLiteral("lastExpKPIfolder")
+                                     << QByteArray("lastExpKPIFolder");
+        QTest::newRow("full export") << int(CReportProc::EXPORT_ALL_FOLDER) << QStringLiteral("lastExpAllfolder")
+                                     << QByteArray("lastExpAllFolder");
+        QTest::newRow("period") << int(CReportProc::EXPORT_KPI_RANGE_FOLDER) << QStringLiteral("lastExpKPIRangefolder")
+                                << QByteArray("lastExpKPIRangeFolder");
+    }
+    void previouslyUsedFolder()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, property);
+        CReportProc proc;
+        const QMetaProperty meta = proc.metaObject()->property(proc.metaObject()->indexOfProperty(property));
+        QSignalSpy changed(&proc, meta.notifySignal());
+
+        proc.setPreviouslyUsedFolder(QStringLiteral("file:///out/kpi%20files"), CReportProc::ExportFolder(type));
+        QCOMPARE(proc.property(property).toString(), QStringLiteral("/out/kpi files"));
+        QCOMPARE(setting(key).toString(), QStringLiteral("/out/kpi files"));
+        // Written again on every call, signalled only on a change.
+        setSetting(key, QStringLiteral("elsewhere"));
+        proc.setPreviouslyUsedFolder(QStringLiteral("file:///out/kpi%20files"), CReportProc::ExportFolder(type));
+        QCOMPARE(setting(key).toString(), QStringLiteral("/out/kpi files"));
+        QCOMPARE(changed.count(), 1);
+
+        // A relative remainder is taken against the current folder.
+        proc.setPreviouslyUsedFolder(QStringLiteral("exports"), CReportProc::ExportFolder(type));
+        QCOMPARE(proc.property(property).toString(), QDir::current().absoluteFilePath(QStringLiteral("exports")));
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void unknownExportFolderWritesNothing()
+    {
+        CReportProc proc;
+        QSettings().remove(QStringLiteral("CReportProc"));
+        proc.setPreviouslyUsedFolder(QStringLiteral("file:///out"), CReportProc::ExportFolder(3));
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("CReportProc"));
+        QVERIFY(settings.childKeys().isEmpty());
+    }
+
+    void exportDates()
+    {
+        CReportProc proc;
+        QSignalSpy from(&proc, &CReportProc::expFromDateChanged);
+        QSignalSpy to(&proc, &CReportProc::expToDateChanged);
+        proc.setExpFromDate(QDate(2024, 6, 1));
+        proc.setExpToDate(QDate(2024, 6, 10));
+        QCOMPARE(setting(QStringLiteral("lastxEportFromDate")).toDate(), QDate(2024, 6, 1));
+        QCOMPARE(setting(QStringLiteral("lastExportToDate")).toDate(), QDate(2024, 6, 10));
+        // The same date again writes and signals nothing.
+        setSetting(QStringLiteral("lastxEportFromDate"), QDate(2000, 1, 1));
+        proc.setExpFromDate(QDate(2024, 6, 1));
+        QCOMPARE(setting(QStringLiteral("lastxEportFromDate")).toDate(), QDate(2000, 1, 1));
+        QCOMPARE(from.count(), 1);
+        QCOMPARE(to.count(), 1);
+    }
+
+    void emptyFolder()
+    {
+        CReportProc *proc = makeController();
+        proc->startProcessing();
+        waitForFinish(proc);
+        QCOMPARE(m_events, (QStringList{QStringLiteral("state 0"), QStringLiteral("processingStarted"),
+                                        QStringLiteral("collectingFileStarted"), QStringLiteral("state 1"),
+                                        QStringLiteral("collectingFileFinished"), QStringLiteral("state 12"),
+                                        QStringLiteral("processingFinished")}));
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), 0);
+    }
+
+    void someFiles()
+    {
+        writeCorpus(12);
+        CReportProc *proc = makeController();
+        MessageCollector messages;
+        proc->startProcessing();
+        waitForFinish(proc);
+        QCOMPARE(m_events, (QStringList{QStringLiteral("state 0"), QStringLiteral("processingStarted"),
+                                        QStringLiteral("collectingFileStarted"), QStringLiteral("state 1"),
+                                        QStringLiteral("collectingFileFinished"), QStringLiteral("state 0"),
+                                        QStringLiteral("state 12"), QStringLiteral("processingFinished")}));
+        QCOMPARE(proc->progressValue(), 1.0);
+        QCOMPARE(counters(), (QStringList{QStringLiteral("found 12"), QStringLiteral("new 12"), QStringLiteral("changed 0"),
+                                          QStringLiteral("unchanged 0"), QStringLiteral("skipped 0")}));
+        QCOMPARE(hashedFiles(), 12);
+        // Every state change refreshes the totals once.
+        QTRY_COMPARE(proc->totReports(), 24);
+        QTRY_COMPARE(proc->totTests(), 96);
+        QTRY_COMPARE(messages.messages().filter(QStringLiteral("Requested database stats update")).size(), 4);
+        // The tasks use their own thread's connection only.
+        QCOMPARE(messages.messages().filter(QStringLiteral("does not belong to the calling thread")), QStringList());
+    }
+
+    // Found 5: three new (one of which fails), one changed, one unchanged.
+    void counters_fiveFiles()
+    {
+        writeReportFile(QStringLiteral("same.txt"), QStringLiteral("S"));
+        writeReportFile(QStringLiteral("changed.txt"), QStringLiteral("C"));
+        CReportProc *proc = makeController();
+        proc->startProcessing();
+        waitForFinish(proc);
+
+        writeReportFile(QStringLiteral("changed.txt"), QStringLiteral("C"), QStringLiteral("two_reports_changed.txt"));
+        writeReportFile(QStringLiteral("new/one.txt"), QStringLiteral("N1"));
+        writeReportFile(QStringLiteral("new/two.txt"), QStringLiteral("N2"));
+        writeReportFile(QStringLiteral("new/broken.txt"), QStringLiteral("N3"), QStringLiteral("two_reports_broken.txt"));
+        m_events.clear();
+        proc->startProcessing();
+        waitForFinish(proc);
+        QCOMPARE(counters(), (QStringList{QStringLiteral("found 5"), QStringLiteral("new 3"), QStringLiteral("changed 1"),
+                                          QStringLiteral("unchanged 1"), QStringLiteral("skipped 1")}));
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), 4);
+        QCOMPARE(hashedFiles(), 4);
+    }
+
+    void suspendAndResume()
+    {
+        writeCorpus(300);
+        CReportProc *proc = makeController();
+        onRunStarted(proc, [proc] { proc->suspendProcessing(); });
+        proc->startProcessing();
+        QTRY_COMPARE(proc->processState(), int(CReportProc::PROC_SUSPENDED));
+        QVERIFY(m_events.contains(QStringLiteral("processingPaused")));
+        // Files that ran at the suspension end; no further file starts.
+        QTest::qWait(500);
+        const int done = hashedFiles();
+        QTest::qWait(500);
+        QCOMPARE(hashedFiles(), done);
+        QVERIFY2(done < 300, qPrintable(QString::number(done)));
+        QCOMPARE(proc->processState(), int(CReportProc::PROC_SUSPENDED));
+
+        proc->resumeProcessing();
+        QCOMPARE(proc->processState(), int(CReportProc::PROC_PROCESSING));
+        waitForFinish(proc);
+        QCOMPARE(hashedFiles(), 300);
+        QCOMPARE(proc->progressValue(), 1.0);
+    }
+
+    void cancel()
+    {
+        writeCorpus(300);
+        CReportProc *proc = makeController();
+        onRunStarted(proc, [proc] { proc->cancelProcessing(); });
+        proc->startProcessing();
+        waitForFinish(proc);
+        const int cancelled = m_events.indexOf(QStringLiteral("state 4"));
+        QVERIFY(cancelled > 0);
+        QCOMPARE(m_events.mid(cancelled), (QStringList{QStringLiteral("state 4"), QStringLiteral("processingCancelled"),
+                                                       QStringLiteral("state 12"), QStringLiteral("processingFinished")}));
+        // Files not started are neither processed nor counted.
+        QCoreApplication::processEvents();
+        const int done = hashedFiles();
+        QVERIFY2(done < 300, qPrintable(QString::number(done)));
+        QCOMPARE(CReportCounter::instance()->newFiles(), done);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), done);
+    }
+
+    // A start during a run cancels and waits for the old run, announces its end, and
+    // collects again; the old run's own reports do not come in between.
+    void startDuringRun()
+    {
+        writeCorpus(300);
+        CReportProc *proc = makeController();
+        onRunStarted(proc, [this, proc] {
+            m_events << QStringLiteral("restart");
+            proc->startProcessing();
+        });
+        proc->startProcessing();
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.count(QStringLiteral("processingFinished")) == 2
+                                     && proc->processState() == CReportProc::PROC_FINISHED,
+                                 30000);
+        const int restart = m_events.indexOf(QStringLiteral("restart"));
+        QCOMPARE(m_events.mid(restart),
+                 (QStringList{QStringLiteral("restart"), QStringLiteral("state 12"), QStringLiteral("processingFinished"),
+                              QStringLiteral("state 0"), QStringLiteral("processingStarted"),
+                              QStringLiteral("collectingFileStarted"), QStringLiteral("state 1"),
+                              QStringLiteral("collectingFileFinished"), QStringLiteral("state 0"),
+                              QStringLiteral("state 12"), QStringLiteral("processingFinished")}));
+        QCOMPARE(hashedFiles(), 300);
+        const CReportCounter *c = CReportCounter::instance();
+        QCOMPARE(c->foundFiles(), 300);
+        QCOMPARE(c->newFiles() + c->unchangedFiles(), 300);
+        QCOMPARE(c->skippedFiles(), 0);
+    }
+
+    void exportStates_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("startState");
+        QTest::addColumn<int>("endState");
+        QTest::newRow("full dump") << int(CReportExp::EXP_CSV_ALL) << int(CReportProc::PROC_EXPCSV_START)
+                                   << int(CReportProc::PROC_EXPCSV_END);
+        QTest::newRow("key figures") << int(CReportExp::EXP_CSV_KPI) << int(CReportProc::PROC_EXPCSV_START)
+                                     << int(CReportProc::PROC_EXPCSV_END);
+        QTest::newRow("period") << int(CReportExp::EXP_CSV_KPI_RANGE) << int(CReportProc::PROC_EXP_START)
+                                << int(CReportProc::PROC_EXP_END);
+    }
+    void exportStates()
+    {
+        QFETCH(int, type);
+        QFETCH(int, startState);
+        QFETCH(int, endState);
+        QTemporaryDir out;
+        CReportProc *proc = makeController();
+        const QString target = type == CReportExp::EXP_CSV_ALL ? out.filePath(QStringLiteral("all.csv")) : out.path();
+        Q_EMIT proc->exportToFile(type, url(target), QDate(2024, 6, 1), QDate(2024, 6, 10));
+        QTRY_COMPARE(m_events.size(), 4);
+        QCOMPARE(m_events, (QStringList{QStringLiteral("state %1").arg(startState),
+                                        QStringLiteral("exportStarted %1").arg(type),
+                                        QStringLiteral("state %1").arg(endState),
+                                        QStringLiteral("exportFinished %1").arg(type)}));
+        QVERIFY(!QDir(out.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void deleteAll()
+    {
+        writeCorpus(5);
+        CReportProc *proc = makeController();
+        proc->startProcessing();
+        waitForFinish(proc);
+        QTRY_COMPARE(proc->totReports(), 10);
+        m_events.clear();
+        Q_EMIT proc->requestDeleteAllData();
+        QTRY_COMPARE(m_events.size(), 4);
+        QCOMPARE(m_events, (QStringList{QStringLiteral("state 10"), QStringLiteral("deleteAllDataStarted"),
+                                        QStringLiteral("state 11"), QStringLiteral("deleteAllDataFinished")}));
+        QTRY_COMPARE(proc->totReports(), 0);
+        QTRY_COMPARE(proc->totTests(), 0);
+    }
+};
+
+QTEST_MAIN(TestCReportProc)
+#include "tst_creportproc.moc"
