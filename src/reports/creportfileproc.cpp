@@ -271,6 +271,28 @@ bool CReportFileProc::readPhases(const QString &text, TestResults &tests)
     return true;
 }
 
+namespace {
+// The date and time parts are read by fixed expressions rather than by the date-time
+// parser of the framework, whose first use from several threads at once can fail.
+QTime readTime(const QString &text)
+{
+    static const QRegularExpression *const form = new QRegularExpression(QStringLiteral(R"(^(\d{1,2}):(\d\d):(\d\d)$)"));
+    const QRegularExpressionMatch match = form->match(text);
+    if (!match.hasMatch())
+        return QTime();
+    return QTime(match.capturedRef(1).toInt(), match.capturedRef(2).toInt(), match.capturedRef(3).toInt());
+}
+
+QDate readDate(const QString &text)
+{
+    static const QRegularExpression *const form = new QRegularExpression(QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4})$)"));
+    const QRegularExpressionMatch match = form->match(text);
+    if (!match.hasMatch())
+        return QDate();
+    return QDate(match.capturedRef(3).toInt(), match.capturedRef(1).toInt(), match.capturedRef(2).toInt());
+}
+}
+
 // "M/d/yyyy h:mm:ss AM|PM" as wall-clock time in New York to "yyyy-MM-dd HH:mm:ss"; empty
 // text when a part does not read or the time does not exist there. Missing parts read as
 // empty text.
@@ -281,20 +303,29 @@ QString CReportFileProc::convertDate(const QString &value)
     const QString timePart = parts.value(1);
     const QString marker = parts.value(2);
 
-    QTime time = QTime::fromString(timePart, QStringLiteral("h:mm:ss"));
+    QTime time = readTime(timePart);
     const QString hour = timePart.section(QLatin1Char(':'), 0, 0);
     if (marker == QLatin1String("PM") && hour != QLatin1String("12"))
         time = time.addSecs(12 * 3600);
     else if (marker != QLatin1String("PM") && hour == QLatin1String("12"))
         time = time.addSecs(-12 * 3600);
 
-    const QDate date = QDate::fromString(datePart, QStringLiteral("M/d/yyyy"));
+    const QDate date = readDate(datePart);
     if (!date.isValid() || !time.isValid())
         return QStringLiteral("");
+    // A wall-clock time that the zone skips (the spring-forward hour) gives no valid
+    // date-time, or one moved out of the gap.
     const QDateTime dateTime(date, time, reportTimeZone());
     if (!dateTime.isValid() || dateTime.time() != time || dateTime.date() != date)
         return QStringLiteral("");
-    return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QLatin1Char zero('0');
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(date.year(), 4, 10, zero)
+        .arg(date.month(), 2, 10, zero)
+        .arg(date.day(), 2, 10, zero)
+        .arg(time.hour(), 2, 10, zero)
+        .arg(time.minute(), 2, 10, zero)
+        .arg(time.second(), 2, 10, zero);
 }
 
 // ---- processing a file ----------------------------------------------------------------

@@ -33,6 +33,16 @@ private:
         return proc.parseText(text);
     }
 
+    // Sorted "key=value" lines: a mismatch shows the field that differs.
+    static QStringList asLines(const Fields &fields)
+    {
+        QStringList lines;
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            lines << it.key() + QLatin1Char('=') + it.value().toString();
+        lines.sort();
+        return lines;
+    }
+
     static Fields exampleFields()
     {
         return Fields{{"MACHINE", QStringLiteral("W358-LINE-2")}, {"DATE", QStringLiteral("2024-03-07 13:05:09")},
@@ -66,7 +76,7 @@ private Q_SLOTS:
         };
         const QVector<Fields> results = QtConcurrent::blockingMapped<QVector<Fields>>(runs, parseOnce);
         for (const Fields &fields : results)
-            QCOMPARE(fields, exampleFields());
+            QCOMPARE(asLines(fields), asLines(exampleFields()));
     }
 
     void exampleReportFieldByField()
