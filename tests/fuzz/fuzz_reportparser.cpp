@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(value.userType() == QMetaType::QString && value.toString() == value.toString().trimmed());
         }
         check(!report.fields.value(QStringLiteral("MACHINE")).toString().isEmpty());
-        check(!report.fields.value(QStringLiteral("RESULT")).toString().isEmpty());
+        // The final result may be blank ("** RESULT"): the expression asks only for one character.
         const QString date = report.fields.value(QStringLiteral("DATE")).toString();
         check(date.isEmpty()
               || QDateTime::fromString(date, QStringLiteral("yyyy-MM-dd HH:mm:ss")).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
