@@ -4,7 +4,7 @@
 #   pelko_install_deps test     the same plus what the test suite needs
 
 PELKO_RUNTIME_PACKAGES=(
-    cmake g++ make
+    cmake g++ make ninja-build
     qtbase5-dev qtdeclarative5-dev qtdeclarative5-dev-tools qtquickcontrols2-5-dev
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls qml-module-qtquick-controls2
     qml-module-qtquick-dialogs qml-module-qtquick-layouts qml-module-qtgraphicaleffects
