@@ -141,7 +141,9 @@ bool CReportExp::writeRows(QSqlQuery &query, QTextStream &out, const char *metho
             out << csvField(query.value(i)) << ';';
         out << '\n';
         out.flush();
-        QCoreApplication::processEvents();
+        // Let the requests queued to this worker land (a stop, or a further request that
+        // waits for this one); nothing else lives on this thread.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
     if (m_requests.stopRequested()) {
         m_requests.clearStop();

@@ -6,6 +6,7 @@
 #include "globalutility.h"
 #include "pappcontext.h"
 #include "reporttables.h"
+#include "threadstatements.h"
 
 #include <QDebug>
 #include <QDir>
@@ -47,26 +48,42 @@ bool ensureOpen(QSqlDatabase &db, const char *tag, const QVariant &item, const E
     return false;
 }
 
-// Opens the connection when needed, prepares the statement, binds and executes it. The query
-// is made on db by the caller (a query made without a connection would look up the default
-// connection, which belongs to the GUI thread).
+bool bindAndExec(QSqlQuery &query, const QVariantMap &bindings)
+{
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    return query.exec();
+}
+
+// Opens the connection when needed, then binds and executes the statement, prepared once per
+// thread and connection. A kept statement that no longer runs (its connection was opened
+// again meanwhile) is prepared afresh once. The caller finishes the query after use, so that
+// no read stays open.
 bool runStatement(QSqlQuery &query, QSqlDatabase &db, const QString &statement, const QVariantMap &bindings,
                   const char *tag, const QVariant &item, const ErrorLog &logs = kLogAll)
 {
     if (!ensureOpen(db, tag, item, logs))
         return false;
-    if (!query.prepare(statement)) {
-        reportDatabaseError(logs.prepare, tag, query.lastError().text(), item);
-        return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool prepared = false;
+        query = ThreadStatements::prepared(db, statement, &prepared);
+        if (!prepared) {
+            reportDatabaseError(logs.prepare, tag, query.lastError().text(), item);
+            return false;
+        }
+        if (bindAndExec(query, bindings))
+            return true;
+        ThreadStatements::forget(db, statement);
     }
-    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
-        query.bindValue(it.key(), it.value());
-    if (!query.exec()) {
-        reportDatabaseError(logs.exec, tag, query.lastError().text(), item);
-        return false;
-    }
-    return true;
+    reportDatabaseError(logs.exec, tag, query.lastError().text(), item);
+    return false;
 }
+
+// Ends the use of a kept statement when the operation returns.
+struct Finished {
+    QSqlQuery &query;
+    ~Finished() { query.finish(); }
+};
 
 QVariantMap byKey(const QString &path)
 {
@@ -104,6 +121,7 @@ QSqlDatabase threadConnection()
 bool storeHash(const QString &path, const QString &hash, QSqlDatabase db)
 {
     QSqlQuery query(db);
+    const Finished done{query};
     return runStatement(query, db,
                         QStringLiteral("UPDATE \"%1\" SET hash = :hash  WHERE filepath = :filepath").arg(W358REPORTFILE),
                         {{QStringLiteral(":filepath"), path}, {QStringLiteral(":hash"), hash}}, "(updateHashOfFile)",
@@ -151,6 +169,7 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
 bool CReportProc::isFileInDb(const QString &path, QSqlDatabase db)
 {
     QSqlQuery query(db);
+    const Finished done{query};
     if (!runStatement(query, db, selectByKey("COUNT(1)"), byKey(path), "(isFileInDb)", path, {false, true, false}))
         return false;
     return query.next() && query.value(0).toInt() < 1;
@@ -160,6 +179,7 @@ int CReportProc::insertFileToDB(const QString &path, QSqlDatabase db)
 {
     QMutexLocker lock(&reportWriteMutex);
     QSqlQuery query(db);
+    const Finished done{query};
     if (!runStatement(query, db, QStringLiteral("INSERT INTO \"%1\" (filepath) VALUES (:filepath)").arg(W358REPORTFILE),
                       byKey(path), "(insertFileToDB)", path))
         return -1;
@@ -169,6 +189,7 @@ int CReportProc::insertFileToDB(const QString &path, QSqlDatabase db)
 int CReportProc::getIdOfFileDB(const QString &path, QSqlDatabase db)
 {
     QSqlQuery query(db);
+    const Finished done{query};
     if (!runStatement(query, db, selectByKey("id"), byKey(path), "(getIdOfFileDB)", path))
         return -1;
     return query.next() ? query.value(0).toInt() : -1;
@@ -177,6 +198,7 @@ int CReportProc::getIdOfFileDB(const QString &path, QSqlDatabase db)
 int CReportProc::wasFileProcessed(const QString &path, QSqlDatabase db)
 {
     QSqlQuery query(db);
+    const Finished done{query};
     if (!runStatement(query, db, selectByKey("id", " AND hash IS NOT NULL"), byKey(path), "(wasFileProcessed)", path,
                       {false, true, false}))
         return -1;
@@ -186,6 +208,7 @@ int CReportProc::wasFileProcessed(const QString &path, QSqlDatabase db)
 bool CReportProc::hasFileChanged(const QString &path, const QString &hash, QSqlDatabase db)
 {
     QSqlQuery query(db);
+    const Finished done{query};
     if (!runStatement(query, db, selectByKey("filepath, hash", " AND hash IS NOT NULL"), byKey(path),
                       "(hasFileChanged)", path))
         return false;
@@ -202,6 +225,7 @@ bool CReportProc::deleteFileOfDB(int id, QSqlDatabase db)
 {
     QMutexLocker lock(&reportWriteMutex);
     QSqlQuery query(db);
+    const Finished done{query};
     return runStatement(query, db, QStringLiteral("DELETE FROM \"%1\" WHERE id = :id").arg(W358REPORTFILE),
                         {{QStringLiteral(":id"), id}}, "(deleteFileOfDB)", id, {true, false, true});
 }

@@ -37,7 +37,9 @@ bool FileGlobberWorker::walk(const QString &path, const QStringList &filters)
         const QFileInfo info = it.fileInfo();
         const QString absolute = info.absoluteFilePath();
         qDebug() << "[FileGlobberWorker]" << "(doWork)" << "collected" << absolute;
-        QCoreApplication::processEvents();
+        // Let the requests queued to this worker land (a stop, or a further request that
+        // waits for this one); nothing else lives on this thread.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         m_files.append(info);
         Q_EMIT foundFile(absolute);
     }

@@ -205,15 +205,16 @@ private Q_SLOTS:
     {
         CReportExp exporter;
         const QString second = m_out.filePath(kpiName("_kpi_reports_count"));
-        // Runs whenever the export lets pending events through, that is after every row;
-        // each row is flushed, so the file on disk shows how far the export is.
+        // Queued to the exporter, it runs whenever the export lets the requests queued to it
+        // land, that is after every row; each row is flushed, so the file on disk shows how
+        // far the export is.
         std::function<void()> watch = [&] {
             if (read(second).count('\n') == 2)
                 exporter.requestStop();
             else
-                QMetaObject::invokeMethod(this, watch, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(&exporter, watch, Qt::QueuedConnection);
         };
-        QMetaObject::invokeMethod(this, watch, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&exporter, watch, Qt::QueuedConnection);
         QSignalSpy finished(&exporter, &CReportExp::exportFinished);
         QVERIFY(exporter.exportTo(CReportExp::EXP_CSV_KPI, url(m_out.path()), QDate(), QDate()));
         QCOMPARE(finished.count(), 1);

@@ -1,11 +1,13 @@
 #include "core/messagecollector.h"
 #include "creportcounter.h"
 #include "creportproc.h"
+#include "globalutility.h"
 #include "pipelinetestdb.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 // The per-file task: the decision between new, changed and unchanged files, the rollback of
@@ -176,6 +178,24 @@ private Q_SLOTS:
         QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 2);
         QCOMPARE(counts(), (QStringList{QStringLiteral("new 3"), QStringLiteral("changed 0"),
                                         QStringLiteral("unchanged 0"), QStringLiteral("skipped 0")}));
+    }
+
+    // The task keeps its statements prepared; a connection opened again in between (which
+    // ends them) costs nothing but preparing them anew.
+    void connectionOpenedAgain()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("r.txt"));
+        place(QStringLiteral("two_reports.txt"), path);
+        QVERIFY(process(path));
+        QSignalSpy errors(PAppContext::instance(), &PAppContext::databaseError);
+        QVERIFY(GlobalUtility::getDatabase().isOpen());
+        place(QStringLiteral("two_reports_changed.txt"), path);
+        QVERIFY(process(path));
+        QVERIFY(process(path));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(counts(), (QStringList{QStringLiteral("new 1"), QStringLiteral("changed 1"),
+                                        QStringLiteral("unchanged 1"), QStringLiteral("skipped 0")}));
+        QCOMPARE(storedHash(QStringLiteral("r.txt")).toString(), sha256(QStringLiteral("two_reports_changed.txt")));
     }
 
     void emptyFileName()
