@@ -141,11 +141,17 @@ Rectangle {
     ScrollView {
         id: scrollView
         anchors.fill: parent
-        anchors.margins: Scaling.ps_16
+        anchors.leftMargin: Scaling.ps_16
+        anchors.topMargin: Scaling.ps_16
+        anchors.bottomMargin: Scaling.ps_16
+        // The right margin is padding, so that the vertical scroll bar runs in it.
+        rightPadding: Scaling.ps_16
         clip: true
         contentWidth: availableWidth
         contentHeight: pageColumn.implicitHeight
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // Shown for as long as part of the page is out of view, not only while scrolling.
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         ColumnLayout {
             id: pageColumn
@@ -167,6 +173,7 @@ Rectangle {
                 id: folderField
                 objectName: "folderField"
                 Layout.fillWidth: true
+                Layout.fillHeight: false
                 Layout.topMargin: Scaling.ps_16
                 text: root.reportsProc.reportsPath
                 buttonText: qsTr("Set report folder")
@@ -186,6 +193,7 @@ Rectangle {
             ColumnLayout {
                 id: progressBlock
                 Layout.fillWidth: true
+                Layout.fillHeight: false
                 Layout.topMargin: Scaling.ps_16
                 Layout.leftMargin: Scaling.ps_32
                 Layout.rightMargin: Scaling.ps_32
@@ -196,7 +204,7 @@ Rectangle {
                     objectName: "countersRow"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 20
-                    spacing: Scaling.ps_16
+                    spacing: Scaling.ps_12
 
                     Text {
                         objectName: "foundFilesText"
@@ -295,6 +303,7 @@ Rectangle {
             RowLayout {
                 id: bottomRow
                 Layout.fillWidth: true
+                Layout.fillHeight: false
                 spacing: Scaling.ps_16
 
                 ColumnLayout {

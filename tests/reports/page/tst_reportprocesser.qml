@@ -57,6 +57,23 @@ Item {
             return item
         }
 
+        // Clicks a page button once the layouts have placed it: a button that has just been
+        // shown is at its old place until its row and the rows around it are polished.
+        function click(page, name) {
+            clickItem(child(page, name))
+        }
+
+        function clickItem(item) {
+            testCase.tryVerify(function () {
+                for (var above = item.parent; above; above = above.parent) {
+                    if (testCase.isPolishScheduled(above))
+                        return false
+                }
+                return true
+            })
+            testCase.mouseClick(item)
+        }
+
         function localPath(url) {
             return decodeURIComponent(String(url).replace(/^file:\/\//, ""))
         }
@@ -200,14 +217,14 @@ Item {
 
         function startLongRun() {
             root.proc.reportsPath = corpus.makeFolder(1500, 0)
-            mouseClick(helper.child(page, "updateButton"))
+            helper.click(page, "updateButton")
             tryCompare(helper.child(page, "pauseButton"), "visible", true, 30000)
             compare(page.state, "processProcessing")
         }
 
         function test_pauseResume() {
             startLongRun()
-            mouseClick(helper.child(page, "pauseButton"))
+            helper.click(page, "pauseButton")
             compare(page.state, "processSuspended")
             compare(helper.child(page, "statusText").text, "Processing suspended")
             compare(helper.child(page, "pauseButton").visible, false)
@@ -223,7 +240,7 @@ Item {
             compare(counter.newFiles, done)
             verify(done < 1500, "the run ended before the pause; make the corpus larger")
 
-            mouseClick(helper.child(page, "resumeButton"))
+            helper.click(page, "resumeButton")
             compare(page.state, "processProcessing")
             compare(helper.child(page, "statusText").text, "Processing reports")
             compare(helper.child(page, "resumeButton").visible, false)
@@ -241,7 +258,7 @@ Item {
             status.textChanged.connect(record)
             startLongRun()
 
-            mouseClick(helper.child(page, "stopButton"))
+            helper.click(page, "stopButton")
             helper.runToEnd(page)
             status.textChanged.disconnect(record)
             verify(statuses.indexOf("Processing cancelled") >= 0, statuses.join(", "))
@@ -260,14 +277,14 @@ Item {
 
         function test_deleteConfirmation(data) {
             root.proc.reportsPath = corpus.makeFolder(5, 0)
-            mouseClick(helper.child(page, "updateButton"))
+            helper.click(page, "updateButton")
             helper.runToEnd(page)
             tryCompare(root.proc, "totReports", 5)
             var status = helper.child(page, "statusText")
             var dialog = helper.child(page, "deleteDialog")
 
             deleteFinishedSpy.clear()
-            mouseClick(helper.child(page, "deleteButton"))
+            helper.click(page, "deleteButton")
             compare(dialog.visible, true)
             compare(dialog.title, "Delete data")
             compare(dialog.text, "Are you sure you want to delete all the data store in the databas? This operation cannot be reverted")
@@ -315,7 +332,7 @@ Item {
                 mouseClick(helper.child(picker, "dateBox"))
                 tryCompare(helper.child(picker, "calendarTip"), "visible", true)
                 helper.child(picker, "calendar").selectedDate = choice[1]
-                mouseClick(helper.child(picker, "selectButton"))
+                helper.clickItem(helper.child(picker, "selectButton"))
                 compare(root.proc[choice[2]].toDateString(), choice[1].toDateString())
             }
             compare(helper.child(page, "fromDatePicker").date.toDateString(), new Date(2024, 5, 1).toDateString())
