@@ -4,6 +4,7 @@
 #include "globalutility.h"
 #include "pappcontext.h"
 #include "reporttables.h"
+#include "threadstatements.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -83,6 +84,38 @@ QString boundText(const QString &value)
     return value.isNull() ? QStringLiteral("") : value;
 }
 
+// Ends the use of a kept statement when the operation returns.
+struct Finished {
+    QSqlQuery &query;
+    ~Finished() { query.finish(); }
+};
+
+// The catalogue's ids by exact name, per thread and connection (and database file, since a
+// connection name can be added again for another one).
+using Catalogue = QHash<QString, int>;
+thread_local QHash<QString, Catalogue> t_catalogues;
+
+QString catalogueKey(const QSqlDatabase &db)
+{
+    return db.connectionName() + QLatin1Char('\n') + db.databaseName();
+}
+
+const Catalogue *catalogueOf(const QSqlDatabase &db)
+{
+    const auto found = t_catalogues.constFind(catalogueKey(db));
+    return found == t_catalogues.constEnd() ? nullptr : &*found;
+}
+
+const Catalogue *keepCatalogue(const QSqlDatabase &db, const Catalogue &catalogue)
+{
+    return &*t_catalogues.insert(catalogueKey(db), catalogue);
+}
+
+void forgetCatalogue(const QSqlDatabase &db)
+{
+    t_catalogues.remove(catalogueKey(db));
+}
+
 void bindReportValues(QSqlQuery &query, const CReportFileProc::ReportFields &report, int reportFileId, bool allNine)
 {
     query.bindValue(QStringLiteral(":machine"), boundText(report.value(kMachine).toString()));
@@ -116,7 +149,6 @@ void CReportFileProc::setPath(const QString &path)
 
 void CReportFileProc::setDatabase(const QSqlDatabase &db)
 {
-    m_lookup.reset();
     m_db = db;
 }
 
@@ -337,6 +369,16 @@ bool CReportFileProc::processFile(int reportFileId)
 
 bool CReportFileProc::processFile(int reportFileId, const TransactionStep &step)
 {
+    return readAndWrite(FileIdStep(), reportFileId, step);
+}
+
+bool CReportFileProc::processFile(const FileIdStep &fileIdStep, const TransactionStep &step)
+{
+    return readAndWrite(fileIdStep, -1, step);
+}
+
+bool CReportFileProc::readAndWrite(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step)
+{
     if (m_path.isEmpty()) {
         qDebug() << "[CReportFileProc]" << "(processFile)" << "ERROR: path is not set!";
         return false;
@@ -346,24 +388,26 @@ bool CReportFileProc::processFile(int reportFileId, const TransactionStep &step)
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (!parseText(decodeReportText(bytes)))
         return false;
-    if ((!m_reports.isEmpty() || step) && !writeAllReports(reportFileId, step))
+    if ((!m_reports.isEmpty() || step || fileIdStep) && !writeAllReports(fileIdStep, reportFileId, step))
         return false;
     qDebug() << "[CReportFileProc]" << "(processFile)" << "Processed" << m_reports.size() << "REPORTS of" << m_path;
     return true;
 }
 
 // All parsed reports and the caller's step in one transaction under the writers' mutex.
-bool CReportFileProc::writeAllReports(int reportFileId, const TransactionStep &step)
+bool CReportFileProc::writeAllReports(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step)
 {
     QMutexLocker lock(&reportWriteMutex);
     if (!ensureOpen("(processFile)") || !runControlStatement("BEGIN IMMEDIATE"))
         return false;
-    bool ok = true;
+    if (fileIdStep)
+        reportFileId = fileIdStep(m_db);
+    bool ok = !fileIdStep || reportFileId != -1;
     for (const ParsedReport &parsed : qAsConst(m_reports)) {
-        ok = m_update ? updateResultsToDb(reportFileId, parsed.fields, parsed.tests)
-                      : insertResultsToDb(reportFileId, parsed.fields, parsed.tests);
         if (!ok)
             break;
+        ok = m_update ? updateResultsToDb(reportFileId, parsed.fields, parsed.tests)
+                      : insertResultsToDb(reportFileId, parsed.fields, parsed.tests);
     }
     if (ok && step)
         ok = step(m_db);
@@ -386,12 +430,13 @@ bool CReportFileProc::runControlStatement(const char *statement)
 
 // ---- writer ---------------------------------------------------------------------------
 
-bool CReportFileProc::prepare(const char *tag, QSqlQuery &query, const QString &sql) const
+// The statement, prepared once per thread and connection and reused for every report.
+QSqlQuery CReportFileProc::statement(const char *tag, const QString &sql, bool *ok)
 {
-    if (query.prepare(sql))
-        return true;
-    reportError(tag, errorText(query.lastError()));
-    return false;
+    QSqlQuery query = ThreadStatements::prepared(m_db, sql, ok);
+    if (!*ok)
+        reportError(tag, errorText(query.lastError()));
+    return query;
 }
 
 // Executes a prepared statement; with needRow, also steps to its first row, whose absence
@@ -419,23 +464,28 @@ bool CReportFileProc::writeReport(const char *tag, int reportFileId, const Repor
     static const QString insertSql = QStringLiteral("INSERT INTO ") + quoted(W358REPORT)
         + QStringLiteral(" (machine, date, \"result\", simserial, serial, operator, w358ver, partnum, reportfile)"
                          " VALUES (:machine, :date, :result, :simserial, :serial, :operator, :w358ver, :partnum, :reportfile)");
-    QSqlQuery check(m_db);
-    if (!prepare(tag, check, checkSql))
+    bool ok = false;
+    QSqlQuery check = statement(tag, checkSql, &ok);
+    if (!ok)
         return false;
     check.bindValue(QStringLiteral(":machine"), boundText(report.value(kMachine).toString()));
     check.bindValue(QStringLiteral(":date"), boundText(report.value(kDate).toString()));
-    if (!execute(tag, check, true))
-        return false;
-    const bool stored = check.value(0).toInt() != 0;
+    const bool counted = execute(tag, check, true);
+    const bool stored = counted && check.value(0).toInt() != 0;
     check.finish();
+    if (!counted)
+        return false;
     if (stored)
         return true;
 
-    QSqlQuery insert(m_db);
-    if (!prepare(tag, insert, insertSql))
+    QSqlQuery insert = statement(tag, insertSql, &ok);
+    if (!ok)
         return false;
     bindReportValues(insert, report, reportFileId, true);
-    return execute(tag, insert, false) && writeResults(tag, insert.lastInsertId().toLongLong(), tests);
+    const bool inserted = execute(tag, insert, false);
+    const qint64 reportId = inserted ? insert.lastInsertId().toLongLong() : -1;
+    insert.finish();
+    return inserted && writeResults(tag, reportId, tests);
 }
 
 bool CReportFileProc::updateResultsToDb(int reportFileId, ReportFields report, const TestResults &tests)
@@ -453,19 +503,24 @@ bool CReportFileProc::updateResultsToDb(int reportFileId, ReportFields report, c
     if (!ensureOpen(tag))
         return false;
 
-    QSqlQuery update(m_db);
-    if (!prepare(tag, update, updateSql))
+    bool ok = false;
+    QSqlQuery update = statement(tag, updateSql, &ok);
+    if (!ok)
         return false;
     bindReportValues(update, report, reportFileId, true);
-    if (!execute(tag, update, false))
+    const bool updated = execute(tag, update, false);
+    update.finish();
+    if (!updated)
         return false;
 
-    QSqlQuery find(m_db);
-    if (!prepare(tag, find, findSql))
+    QSqlQuery find = statement(tag, findSql, &ok);
+    if (!ok)
         return false;
     bindReportValues(find, report, reportFileId, false);
-    if (!execute(tag, find, false))
+    if (!execute(tag, find, false)) {
+        find.finish();
         return false;
+    }
     const bool found = find.next();
     const qint64 reportId = found ? find.value(0).toLongLong() : -1;
     find.finish();
@@ -473,11 +528,13 @@ bool CReportFileProc::updateResultsToDb(int reportFileId, ReportFields report, c
     if (!found)
         return writeReport(tag, reportFileId, report, tests);
 
-    QSqlQuery remove(m_db);
-    if (!prepare(tag, remove, deleteSql))
+    QSqlQuery remove = statement(tag, deleteSql, &ok);
+    if (!ok)
         return false;
     remove.bindValue(QStringLiteral(":report"), reportId);
-    return execute(tag, remove, false) && writeResults(tag, reportId, tests);
+    const bool removed = execute(tag, remove, false);
+    remove.finish();
+    return removed && writeResults(tag, reportId, tests);
 }
 
 bool CReportFileProc::writeResults(const char *tag, qint64 reportId, const TestResults &tests)
@@ -486,9 +543,11 @@ bool CReportFileProc::writeResults(const char *tag, qint64 reportId, const TestR
         + QStringLiteral(" (report, test, \"result\") VALUES (:report, :test, :result)");
     if (tests.isEmpty())
         return true;
-    QSqlQuery insert(m_db);
-    if (!prepare(tag, insert, insertSql))
+    bool ok = false;
+    QSqlQuery insert = statement(tag, insertSql, &ok);
+    if (!ok)
         return false;
+    const Finished done{insert};
     for (auto it = tests.cbegin(); it != tests.cend(); ++it) {
         const int testId = getTestReferenceID(it.key());
         if (testId == -1) {
@@ -507,20 +566,26 @@ bool CReportFileProc::writeResults(const char *tag, qint64 reportId, const TestR
 int CReportFileProc::getTestReferenceID(QString name)
 {
     static const char tag[] = "(getTestReferenceID)";
-    static const QString lookupSql = QStringLiteral("SELECT id FROM ") + quoted(W358TESTSNAME)
-        + QStringLiteral(" WHERE name = :name");
     if (!ensureOpen(tag))
         return -1;
-    if (!m_lookup) {
-        auto lookup = std::make_unique<QSqlQuery>(m_db);
-        if (!prepare(tag, *lookup, lookupSql))
+    const Catalogue *catalogue = catalogueOf(m_db);
+    if (!catalogue) {
+        QSqlQuery all(m_db);
+        if (!all.exec(QStringLiteral("SELECT id, name FROM ") + quoted(W358TESTSNAME))) {
+            reportError(tag, errorText(all.lastError()));
             return -1;
-        m_lookup = std::move(lookup);
+        }
+        Catalogue loaded;
+        while (all.next())
+            loaded.insert(all.value(1).toString(), all.value(0).toInt());
+        catalogue = keepCatalogue(m_db, loaded);
     }
-    m_lookup->bindValue(QStringLiteral(":name"), boundText(name));
-    const int id = execute(tag, *m_lookup, true) ? m_lookup->value(0).toInt() : -1;
-    m_lookup->finish();
-    return id;
+    const auto found = catalogue->constFind(name);
+    if (found != catalogue->constEnd())
+        return *found;
+    // As a lookup that finds no row: the error line with the empty database error.
+    reportError(tag, errorText(QSqlError()));
+    return -1;
 }
 
 // An open connection is used as it is, so that its foreign-key setting stays in force; a
@@ -529,7 +594,7 @@ bool CReportFileProc::ensureOpen(const char *tag)
 {
     if (m_db.isOpen())
         return true;
-    m_lookup.reset(); // prepared on the connection as it was before
+    forgetCatalogue(m_db); // read from the connection as it was before
     if (m_db.open()) {
         GlobalUtility::applyConnectionPragmas(m_db);
         return true;

@@ -8,7 +8,6 @@
 #include <QVector>
 
 #include <functional>
-#include <memory>
 
 class QRegularExpression;
 class QSqlQuery;
@@ -47,6 +46,8 @@ public:
     using ReportFields = QHash<QString, QVariant>;
     using TestResults = QHash<QString, QString>;
     using TransactionStep = std::function<bool(QSqlDatabase &db)>;
+    // Runs first in the transaction and yields the file's id, or -1 to roll back.
+    using FileIdStep = std::function<int(QSqlDatabase &db)>;
 
     // One report as read from the file: the eight fields and its test results.
     struct ParsedReport {
@@ -65,6 +66,10 @@ public:
     // Parses the whole file, then writes all of its reports in one transaction (above).
     bool processFile(int reportFileId);
     bool processFile(int reportFileId, const TransactionStep &step);
+    // The same, with the file's id taken inside the transaction, right after it begins (the
+    // per-file task inserts a new file's row there, so the row lands with its reports or not
+    // at all). It runs under the same rules as step, also for a file that holds no report.
+    bool processFile(const FileIdStep &fileIdStep, const TransactionStep &step);
 
     // The parsing half of processFile, without database: cuts text into reports and parses
     // them in file order into parsedReports(), stopping with false at the first rejected one.
@@ -81,7 +86,8 @@ public:
     // update: replaces the stored report's result, operator, version and results; a report
     // not yet stored under this file is inserted as by insertResultsToDb.
     bool updateResultsToDb(int reportFileId, ReportFields report, const TestResults &tests);
-    // The catalogue id of the test item named exactly name, or -1.
+    // The catalogue id of the test item named exactly name, or -1. The catalogue does not
+    // change while the program runs: it is read once per thread and connection.
     int getTestReferenceID(QString name);
 
 Q_SIGNALS:
@@ -97,11 +103,12 @@ private:
     bool readPhases(const QString &text, TestResults &tests);
     static QString convertDate(const QString &value);
 
-    bool writeAllReports(int reportFileId, const TransactionStep &step);
+    bool readAndWrite(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step);
+    bool writeAllReports(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step);
     bool writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests);
     bool writeResults(const char *tag, qint64 reportId, const TestResults &tests);
     bool runControlStatement(const char *statement);
-    bool prepare(const char *tag, QSqlQuery &query, const QString &sql) const;
+    QSqlQuery statement(const char *tag, const QString &sql, bool *ok);
     bool execute(const char *tag, QSqlQuery &query, bool needRow) const;
     bool ensureOpen(const char *tag);
     void reportError(const char *tag, const QString &error) const;
@@ -110,6 +117,4 @@ private:
     QSqlDatabase m_db;
     bool m_update = false;
     QVector<ParsedReport> m_reports;
-    // The catalogue lookup, prepared once per connection: it runs for every result row.
-    std::unique_ptr<QSqlQuery> m_lookup;
 };

@@ -117,6 +117,17 @@ QSqlDatabase threadConnection()
     return GlobalUtility::getDatabase();
 }
 
+// The row insert alone, for a caller that already holds the writers' mutex.
+int insertFileRow(const QString &path, QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    const Finished done{query};
+    if (!runStatement(query, db, QStringLiteral("INSERT INTO \"%1\" (filepath) VALUES (:filepath)").arg(W358REPORTFILE),
+                      byKey(path), "(insertFileToDB)", path))
+        return -1;
+    return query.lastInsertId().toInt();
+}
+
 // The hash statement alone, for a caller that already holds the writers' mutex.
 bool storeHash(const QString &path, const QString &hash, QSqlDatabase db)
 {
@@ -144,9 +155,11 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
     qDebug() << "[CReportProc]" << "(processFile)" << "HASH of" << key << hash;
 
     QSqlDatabase db = threadConnection();
-    const int fileId = isFileInDb(key, db) ? insertFileToDB(key, db) : getIdOfFileDB(key, db);
-    const int processed = wasFileProcessed(key, db);
-    const bool changed = hasFileChanged(key, hash, db);
+    const bool isNew = isFileInDb(key, db);
+    const int fileId = isNew ? -1 : getIdOfFileDB(key, db);
+    // A new file has no row yet, so it is neither processed nor changed.
+    const int processed = isNew ? -1 : wasFileProcessed(key, db);
+    const bool changed = !isNew && hasFileChanged(key, hash, db);
     if (processed != -1 && !changed) {
         qDebug() << "[CReportProc]" << "(processFile)" << "NOT CHANGED" << absolute;
         countFile(&CReportCounter::unchangedFile, key);
@@ -157,11 +170,16 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
     fileProc.setPath(absolute);
     fileProc.setDatabase(db);
     fileProc.setUpdate(changed);
-    // The hash is stored in the transaction of the file's reports: both land, or neither.
-    if (fileProc.processFile(fileId, [&key, &hash](QSqlDatabase &fileDb) { return storeHash(key, hash, fileDb); }))
+    // A new file's row, its reports and its hash land in one transaction, or none of them:
+    // a failed new file leaves nothing, a failed known file has its row removed.
+    const CReportFileProc::FileIdStep fileIdStep = [&key, fileId, isNew](QSqlDatabase &fileDb) {
+        return isNew ? insertFileRow(key, fileDb) : fileId;
+    };
+    if (fileProc.processFile(fileIdStep, [&key, &hash](QSqlDatabase &fileDb) { return storeHash(key, hash, fileDb); }))
         return true;
     qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: an error occurred rolling back" << key;
-    deleteFileOfDB(fileId, db);
+    if (!isNew)
+        deleteFileOfDB(fileId, db);
     countFile(&CReportCounter::skippedFile, key);
     return false;
 }
@@ -178,12 +196,7 @@ bool CReportProc::isFileInDb(const QString &path, QSqlDatabase db)
 int CReportProc::insertFileToDB(const QString &path, QSqlDatabase db)
 {
     QMutexLocker lock(&reportWriteMutex);
-    QSqlQuery query(db);
-    const Finished done{query};
-    if (!runStatement(query, db, QStringLiteral("INSERT INTO \"%1\" (filepath) VALUES (:filepath)").arg(W358REPORTFILE),
-                      byKey(path), "(insertFileToDB)", path))
-        return -1;
-    return query.lastInsertId().toInt();
+    return insertFileRow(path, db);
 }
 
 int CReportProc::getIdOfFileDB(const QString &path, QSqlDatabase db)
