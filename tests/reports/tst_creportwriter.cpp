@@ -307,6 +307,56 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(observerName);
     }
 
+    // A file's row made by the id step right after BEGIN lands with the file's reports and
+    // the closing step, or goes with the rollback when a report, the id step or the
+    // closing step fails.
+    void fileIdStepSharesTheTransaction_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("insertRow");
+        QTest::addColumn<bool>("stepResult");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("row and reports") << "example_appended.txt" << true << true << true;
+        QTest::newRow("file without reports") << "empty.txt" << true << true << true;
+        QTest::newRow("failing report") << "unknown_test_26A.txt" << true << true << false;
+        QTest::newRow("failing closing step") << "example.txt" << true << false << false;
+        QTest::newRow("no id") << "example.txt" << false << true << false;
+    }
+    void fileIdStepSharesTheTransaction()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, insertRow);
+        QFETCH(bool, stepResult);
+        QFETCH(bool, ok);
+        int calls = 0;
+        int rowsInside = -1;
+        const auto fileIdStep = [&](QSqlDatabase &db) {
+            ++calls;
+            // It runs first: no report and no file row yet.
+            rowsInside = scalar(db, QStringLiteral("SELECT COUNT(*) FROM W358REPORT")).toInt()
+                + scalar(db, QStringLiteral("SELECT COUNT(*) FROM W358REPORTFILE")).toInt();
+            if (!insertRow)
+                return -1;
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("INSERT INTO W358REPORTFILE (filepath) VALUES (:filepath)"));
+            query.bindValue(QStringLiteral(":filepath"), file);
+            return query.exec() ? query.lastInsertId().toInt() : -1;
+        };
+        CReportFileProc proc;
+        proc.setPath(fixturePath(file));
+        proc.setDatabase(m_db);
+        proc.setUpdate(false);
+        QCOMPARE(proc.processFile(fileIdStep, [&](QSqlDatabase &) { return stepResult; }), ok);
+        QCOMPARE(calls, 1);
+        QCOMPARE(rowsInside, 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM W358REPORTFILE")).toInt(), ok ? 1 : 0);
+        const int fileId = scalar(QStringLiteral("SELECT id FROM W358REPORTFILE")).toInt();
+        const int reports = file == QLatin1String("example_appended.txt") ? 2 : 0;
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM W358REPORT")).toInt(), ok ? reports : 0);
+        QCOMPARE(reportCount(fileId), ok ? reports : 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM W358REPORTRESULT")).toInt(), ok && reports ? 11 : 0);
+    }
+
     void updateReplacesResults()
     {
         const int fileId = addFileRow(QStringLiteral("update.txt"));
