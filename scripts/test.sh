@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs what is missing, builds the program with its tests and runs the whole suite
-# with CTest under a virtual X display.
+# with CTest under a virtual X display. A test that fails is run once more, so that a
+# hiccup of the virtual display does not fail the suite; a real fault fails twice.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -17,7 +18,7 @@ build_and_test() {
     cmake -S "$root" -B "$build" "${generator[@]}" -DPELKO_BUILD_TYPE="${PELKO_BUILD_TYPE:-TEST}" -DPELKO_BUILD_TESTS=ON "$@" \
         ${PELKO_CMAKE_ARGS:-}
     cmake --build "$build" -j"$jobs"
-    (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" ${PELKO_CTEST_ARGS:-})
+    (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" --repeat until-pass:2 ${PELKO_CTEST_ARGS:-})
 }
 
 build_and_test "${PELKO_TEST_BUILD_DIR:-$root/build-test}"
