@@ -29,18 +29,13 @@ double UnitConv::factor(int measureType, int fromUnit, int toUnit) const
     return m_gramFactors.value(toUnit, 0.0);
 }
 
-QString UnitConv::toDisplayText(double value, int measureType, int storedUnit) const
-{
-    const int unit = m_selection.value(measureType);
-    const double x = value * factor(measureType, storedUnit, unit);
-    return QString::number(x, 'f', m_decimals.value(unit)) + QLatin1Char(' ') + m_names.value(unit);
-}
-
 void UnitConv::convert(MeasureValue *measure)
 {
     if (!measure)
         return;
-    measure->setStrValue(toDisplayText(measure->value(), measure->type(), measure->defaultUnit()));
+    const int unit = m_selection.value(measure->type());
+    const double x = measure->value() * factor(measure->type(), measure->defaultUnit(), unit);
+    measure->setStrValue(QString::number(x, 'f', m_decimals.value(unit)) + QLatin1Char(' ') + m_names.value(unit));
 }
 
 void UnitConv::cicleUnits()

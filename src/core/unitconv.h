@@ -24,8 +24,6 @@ public:
     Q_INVOKABLE void cicleUnits();
 
     int selectedUnit(int measureType = MEASURE_GASWEIGHT) const { return m_selection.value(measureType); }
-    // Display text of a value held in the given unit, in the selected unit.
-    QString toDisplayText(double value, int measureType, int storedUnit) const;
 
 Q_SIGNALS:
     void unitsCicled();
