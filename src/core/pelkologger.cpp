@@ -6,11 +6,15 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 // Qt's own handler, captured at program start (resetting the handler returns the one in
 // place) so that every message still reaches the console or debugger output.
 const QtMessageHandler capturedAtStart = qInstallMessageHandler(nullptr);
+
+// How long the logger thread waits for further lines after the first one of a batch.
+constexpr int kCollectMs = 20;
 }
 
 PelkoLogger::PelkoLogger(QObject *parent)
@@ -56,7 +60,7 @@ void PelkoLogger::messageHandler(QtMsgType type, const QMessageLogContext &conte
         logger->writeLine(type, msg);
         logger->flushStream();
     } else {
-        QMetaObject::invokeMethod(logger, "writeLine", Qt::QueuedConnection, Q_ARG(int, type), Q_ARG(QString, msg));
+        logger->enqueue(type, msg);
     }
     if (capturedAtStart)
         capturedAtStart(type, context, msg);
@@ -68,9 +72,48 @@ void PelkoLogger::logToFile(QtMsgType type, const QMessageLogContext &context, c
     writeLine(type, msg);
 }
 
+void PelkoLogger::enqueue(int type, const QString &msg)
+{
+    bool wake = false;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_queue.append({type, msg});
+        wake = !m_wakePending;
+        m_wakePending = true;
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, &PelkoLogger::scheduleWrite, Qt::QueuedConnection);
+}
+
+// On the logger thread: the lines that arrive meanwhile are written together with the first.
+void PelkoLogger::scheduleWrite()
+{
+    QTimer::singleShot(kCollectMs, this, &PelkoLogger::writeQueued);
+}
+
+// Takes what is queued and writes it, in the order it was queued. The queue is taken while
+// the write mutex is held, so that two callers cannot write their parts out of order.
+void PelkoLogger::writeQueued()
+{
+    QMutexLocker lock(&m_mutex);
+    QVector<QueuedLine> lines;
+    {
+        QMutexLocker queueLock(&m_queueMutex);
+        lines.swap(m_queue);
+        m_wakePending = false;
+    }
+    for (const QueuedLine &line : qAsConst(lines))
+        writeLocked(line.type, line.msg);
+}
+
 void PelkoLogger::writeLine(int type, const QString &msg)
 {
     QMutexLocker lock(&m_mutex);
+    writeLocked(type, msg);
+}
+
+void PelkoLogger::writeLocked(int type, const QString &msg)
+{
     const QString prefix = prefixFor(static_cast<QtMsgType>(type));
     if (prefix.isEmpty())
         return;
@@ -79,6 +122,7 @@ void PelkoLogger::writeLine(int type, const QString &msg)
 
 void PelkoLogger::flushStream()
 {
+    writeQueued();
     QMutexLocker lock(&m_mutex);
     m_stream->flush();
 }

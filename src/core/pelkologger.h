@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 class QFile;
@@ -12,6 +13,11 @@ class QTextStream;
 // which lives on the logger thread of GlobalUtility and appends one line per message
 // to log.txt in the application-data folder; the file is emptied when the logger is
 // created, so it always holds the current run.
+//
+// The handler appends each line to a queue in the order the messages arrive and wakes the
+// logger thread only when the queue was empty; that thread collects for a few milliseconds,
+// then takes the whole queue at once and writes it. Posting one event per message would wake
+// the logger thread for every line and make the threads that log contend on its event queue.
 class PelkoLogger : public QObject
 {
     Q_OBJECT
@@ -33,9 +39,21 @@ public Q_SLOTS:
 
 private:
     explicit PelkoLogger(QObject *parent = nullptr);
-    Q_INVOKABLE void writeLine(int type, const QString &msg);
+    struct QueuedLine {
+        int type;
+        QString msg;
+    };
+
+    void enqueue(int type, const QString &msg);
+    void scheduleWrite();
+    void writeQueued();
+    void writeLine(int type, const QString &msg);
+    void writeLocked(int type, const QString &msg);
     Q_INVOKABLE void flushStream();
 
+    QMutex m_queueMutex;
+    QVector<QueuedLine> m_queue;
+    bool m_wakePending = false;
     QMutex m_mutex;
     QFile *m_file;
     QTextStream *m_stream;

@@ -116,6 +116,49 @@ void forgetCatalogue(const QSqlDatabase &db)
     t_catalogues.remove(catalogueKey(db));
 }
 
+// A results insert of up to this many rows, each with its own placeholders.
+constexpr int kResultRowsPerStatement = 64;
+
+struct ResultPlaceholders {
+    QString report[kResultRowsPerStatement];
+    QString test[kResultRowsPerStatement];
+    QString result[kResultRowsPerStatement];
+};
+
+const ResultPlaceholders &resultPlaceholders()
+{
+    static const ResultPlaceholders *const names = [] {
+        auto *made = new ResultPlaceholders();
+        for (int row = 0; row < kResultRowsPerStatement; ++row) {
+            made->report[row] = QStringLiteral(":report%1").arg(row);
+            made->test[row] = QStringLiteral(":test%1").arg(row);
+            made->result[row] = QStringLiteral(":result%1").arg(row);
+        }
+        return made;
+    }();
+    return *names;
+}
+
+// "INSERT ... VALUES (:report0, :test0, :result0), (:report1, ...)" for rows rows (1 to
+// kResultRowsPerStatement), built once per row count.
+const QString &resultInsertStatement(int rows)
+{
+    static const QVector<QString> *const statements = [] {
+        auto *made = new QVector<QString>(kResultRowsPerStatement + 1);
+        const ResultPlaceholders &names = resultPlaceholders();
+        for (int count = 1; count <= kResultRowsPerStatement; ++count) {
+            QStringList values;
+            for (int row = 0; row < count; ++row)
+                values << QLatin1Char('(') + names.report[row] + QStringLiteral(", ") + names.test[row]
+                        + QStringLiteral(", ") + names.result[row] + QLatin1Char(')');
+            (*made)[count] = QStringLiteral("INSERT INTO ") + quoted(W358REPORTRESULT)
+                + QStringLiteral(" (report, test, \"result\") VALUES ") + values.join(QStringLiteral(", "));
+        }
+        return made;
+    }();
+    return statements->at(rows);
+}
+
 void bindReportValues(QSqlQuery &query, const CReportFileProc::ReportFields &report, int reportFileId, bool allNine)
 {
     query.bindValue(QStringLiteral(":machine"), boundText(report.value(kMachine).toString()));
@@ -150,6 +193,7 @@ void CReportFileProc::setPath(const QString &path)
 void CReportFileProc::setDatabase(const QSqlDatabase &db)
 {
     m_db = db;
+    m_catalogueTaken = false;
 }
 
 void CReportFileProc::setUpdate(bool update)
@@ -537,26 +581,34 @@ bool CReportFileProc::updateResultsToDb(int reportFileId, ReportFields report, c
     return removed && writeResults(tag, reportId, tests);
 }
 
+// The results in statements of up to kResultRowsPerStatement rows each: one statement per
+// row would spend more on running statements than on storing the rows, while the writers'
+// mutex is held.
 bool CReportFileProc::writeResults(const char *tag, qint64 reportId, const TestResults &tests)
 {
-    static const QString insertSql = QStringLiteral("INSERT INTO ") + quoted(W358REPORTRESULT)
-        + QStringLiteral(" (report, test, \"result\") VALUES (:report, :test, :result)");
-    if (tests.isEmpty())
-        return true;
-    bool ok = false;
-    QSqlQuery insert = statement(tag, insertSql, &ok);
-    if (!ok)
-        return false;
-    const Finished done{insert};
+    QVector<ResultRow> rows;
+    rows.reserve(tests.size());
     for (auto it = tests.cbegin(); it != tests.cend(); ++it) {
         const int testId = getTestReferenceID(it.key());
         if (testId == -1) {
             qDebug() << "[CReportFileProc]" << tag << "ERROR: cannot find a test with name" << it.key() << m_path;
             return false;
         }
-        insert.bindValue(QStringLiteral(":report"), reportId);
-        insert.bindValue(QStringLiteral(":test"), testId);
-        insert.bindValue(QStringLiteral(":result"), boundText(it.value()));
+        rows.append({testId, boundText(it.value())});
+    }
+    for (int first = 0; first < rows.size(); first += kResultRowsPerStatement) {
+        const int count = qMin(kResultRowsPerStatement, rows.size() - first);
+        bool ok = false;
+        QSqlQuery insert = statement(tag, resultInsertStatement(count), &ok);
+        if (!ok)
+            return false;
+        const Finished done{insert};
+        const ResultPlaceholders &names = resultPlaceholders();
+        for (int row = 0; row < count; ++row) {
+            insert.bindValue(names.report[row], reportId);
+            insert.bindValue(names.test[row], rows.at(first + row).testId);
+            insert.bindValue(names.result[row], rows.at(first + row).result);
+        }
         if (!execute(tag, insert, false))
             return false;
     }
@@ -568,20 +620,24 @@ int CReportFileProc::getTestReferenceID(QString name)
     static const char tag[] = "(getTestReferenceID)";
     if (!ensureOpen(tag))
         return -1;
-    const Catalogue *catalogue = catalogueOf(m_db);
-    if (!catalogue) {
-        QSqlQuery all(m_db);
-        if (!all.exec(QStringLiteral("SELECT id, name FROM ") + quoted(W358TESTSNAME))) {
-            reportError(tag, errorText(all.lastError()));
-            return -1;
+    if (!m_catalogueTaken) {
+        const Catalogue *kept = catalogueOf(m_db);
+        if (!kept) {
+            QSqlQuery all(m_db);
+            if (!all.exec(QStringLiteral("SELECT id, name FROM ") + quoted(W358TESTSNAME))) {
+                reportError(tag, errorText(all.lastError()));
+                return -1;
+            }
+            Catalogue loaded;
+            while (all.next())
+                loaded.insert(all.value(1).toString(), all.value(0).toInt());
+            kept = keepCatalogue(m_db, loaded);
         }
-        Catalogue loaded;
-        while (all.next())
-            loaded.insert(all.value(1).toString(), all.value(0).toInt());
-        catalogue = keepCatalogue(m_db, loaded);
+        m_catalogue = *kept;
+        m_catalogueTaken = true;
     }
-    const auto found = catalogue->constFind(name);
-    if (found != catalogue->constEnd())
+    const auto found = m_catalogue.constFind(name);
+    if (found != m_catalogue.constEnd())
         return *found;
     // As a lookup that finds no row: the error line with the empty database error.
     reportError(tag, errorText(QSqlError()));
@@ -595,6 +651,7 @@ bool CReportFileProc::ensureOpen(const char *tag)
     if (m_db.isOpen())
         return true;
     forgetCatalogue(m_db); // read from the connection as it was before
+    m_catalogueTaken = false;
     if (m_db.open()) {
         GlobalUtility::applyConnectionPragmas(m_db);
         return true;

@@ -113,8 +113,17 @@ private:
     bool ensureOpen(const char *tag);
     void reportError(const char *tag, const QString &error) const;
 
+    // One row of a results insert: the catalogue id and the result text.
+    struct ResultRow {
+        int testId;
+        QString result;
+    };
+
     QString m_path;
     QSqlDatabase m_db;
+    // This thread's catalogue of m_db, taken on the first lookup.
+    QHash<QString, int> m_catalogue;
+    bool m_catalogueTaken = false;
     bool m_update = false;
     QVector<ParsedReport> m_reports;
 };

@@ -111,6 +111,42 @@ private Q_SLOTS:
         }
     }
 
+    // Bursts that the logger takes in several parts (the threads pause now and then, so
+    // parts are taken while they log): no line lost or doubled, each thread's lines in the
+    // order it logged them.
+    void burstsFromWorkerThreads()
+    {
+        const int threadCount = 4;
+        const int perThread = 2000;
+        QList<QThread *> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads << QThread::create([t] {
+                for (int i = 0; i < perThread; ++i) {
+                    qDebug("burst %d %d", t, i);
+                    if (i % 500 == 499)
+                        QThread::msleep(30);
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread *thread : threads) {
+            QVERIFY(thread->wait(20000));
+            delete thread;
+        }
+        QVector<int> next(threadCount, 0);
+        for (const QString &line : logLines()) {
+            if (!line.startsWith(QLatin1String("DEBUG:burst ")))
+                continue;
+            const QStringList parts = line.split(QLatin1Char(' '));
+            QCOMPARE(parts.size(), 3);
+            const int t = parts.at(1).toInt();
+            QVERIFY(t >= 0 && t < threadCount);
+            QCOMPARE(parts.at(2).toInt(), next[t]);
+            ++next[t];
+        }
+        QCOMPARE(next, QVector<int>(threadCount, perThread));
+    }
+
     void fileHoldsOnlyTheCurrentRun()
     {
         QCOMPARE(runChild({QStringLiteral("first run")}), 0);

@@ -436,6 +436,44 @@ private Q_SLOTS:
         QCOMPARE(resultCount(fileId), 0);
     }
 
+    // The results are written several rows per statement: counts around the statement's
+    // size keep every row with its own test and result, on insert and on update.
+    void resultsOfAnyCount_data()
+    {
+        QTest::addColumn<int>("count");
+        for (int count : {1, 63, 64, 65, 100})
+            QTest::addRow("%d results", count) << count;
+    }
+    void resultsOfAnyCount()
+    {
+        QFETCH(int, count);
+        CReportFileProc::TestResults tests;
+        QSqlQuery names(m_db);
+        QVERIFY(names.exec(QStringLiteral("SELECT name FROM W358TESTSNAME ORDER BY id DESC")));
+        while (tests.size() < count && names.next())
+            tests.insert(names.value(0).toString(), QStringLiteral("R%1 %2").arg(tests.size()).arg(names.value(0).toString()));
+        QCOMPARE(tests.size(), count);
+        const CReportFileProc::ReportFields fields{{"MACHINE", "M"},   {"DATE", "2024-01-02 03:04:05"},
+                                                   {"RESULT", "POSITIVE"}, {"SIMSERIAL", "1"},
+                                                   {"SERIAL", "77"},       {"PARTNUM", "3"},
+                                                   {"OPERATOR", "op"},     {"W358VER", "v"}};
+        const int fileId = addFileRow(QStringLiteral("many.txt"));
+        CReportFileProc proc;
+        proc.setDatabase(m_db);
+        QMutexLocker lock(&reportWriteMutex);
+        QVERIFY(proc.insertResultsToDb(fileId, fields, tests));
+        lock.unlock();
+        QCOMPARE(storedResults(fileId, QStringLiteral("77")), tests);
+
+        for (auto it = tests.begin(); it != tests.end(); ++it)
+            it.value().prepend(QStringLiteral("new "));
+        lock.relock();
+        QVERIFY(proc.updateResultsToDb(fileId, fields, tests));
+        lock.unlock();
+        QCOMPARE(reportCount(fileId), 1);
+        QCOMPARE(storedResults(fileId, QStringLiteral("77")), tests);
+    }
+
     // A closed connection is opened with the usual set-up (foreign keys on, so the file
     // row's cascade still works); one that cannot open fails with the error line and signal.
     void connections()
