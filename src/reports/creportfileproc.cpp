@@ -461,10 +461,14 @@ bool CReportFileProc::writeAllReports(const FileIdStep &fileIdStep, int reportFi
     return false;
 }
 
+// Kept prepared like the other statements: preparing them anew for every file costs as much
+// as running them, while the writers' mutex is held.
 bool CReportFileProc::runControlStatement(const char *statement)
 {
-    QSqlQuery query(m_db);
-    if (query.exec(QString::fromLatin1(statement)))
+    bool prepared = false;
+    QSqlQuery query = ThreadStatements::prepared(m_db, QString::fromLatin1(statement), &prepared);
+    const Finished done{query};
+    if (prepared && query.exec())
         return true;
     // A statement that failed inside the transaction may have ended it already.
     if (qstrcmp(statement, "ROLLBACK") != 0)
