@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextCodec>
@@ -66,8 +67,8 @@ const QTimeZone &reportTimeZone()
     return *zone;
 }
 
-// The database's message and the driver's message joined by a blank, as the SQL layer of
-// the original platform reports them (a single blank when there is no error text).
+// The database's message and the driver's message joined by a blank (a single blank when
+// there is no error text).
 QString errorText(const QSqlError &error)
 {
     return error.databaseText() + QLatin1Char(' ') + error.driverText();
@@ -432,7 +433,8 @@ bool CReportFileProc::readAndWrite(const FileIdStep &fileIdStep, int reportFileI
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (!parseText(decodeReportText(bytes)))
         return false;
-    if ((!m_reports.isEmpty() || step || fileIdStep) && !writeAllReports(fileIdStep, reportFileId, step))
+    // In update mode also a file that now holds no report: its stored reports go.
+    if ((!m_reports.isEmpty() || m_update || step || fileIdStep) && !writeAllReports(fileIdStep, reportFileId, step))
         return false;
     qDebug() << "[CReportFileProc]" << "(processFile)" << "Processed" << m_reports.size() << "REPORTS of" << m_path;
     return true;
@@ -447,12 +449,10 @@ bool CReportFileProc::writeAllReports(const FileIdStep &fileIdStep, int reportFi
     if (fileIdStep)
         reportFileId = fileIdStep(m_db);
     bool ok = !fileIdStep || reportFileId != -1;
-    for (const ParsedReport &parsed : qAsConst(m_reports)) {
-        if (!ok)
-            break;
-        ok = m_update ? updateResultsToDb(reportFileId, parsed.fields, parsed.tests)
-                      : insertResultsToDb(reportFileId, parsed.fields, parsed.tests);
-    }
+    if (ok && m_update)
+        ok = updateAllReports(reportFileId);
+    for (int i = 0; ok && !m_update && i < m_reports.size(); ++i)
+        ok = insertResultsToDb(reportFileId, m_reports.at(i).fields, m_reports.at(i).tests);
     if (ok && step)
         ok = step(m_db);
     if (ok && runControlStatement("COMMIT"))
@@ -536,21 +536,118 @@ bool CReportFileProc::writeReport(const char *tag, int reportFileId, const Repor
     return inserted && writeResults(tag, reportId, tests);
 }
 
+namespace {
+const QString &findReportSql()
+{
+    static const QString sql = QStringLiteral("SELECT id FROM ") + quoted(W358REPORT)
+        + QStringLiteral(" WHERE date = :date AND reportfile = :reportfile AND machine = :machine AND partnum = :partnum"
+                         " AND simserial = :simserial AND serial = :serial");
+    return sql;
+}
+}
+
 bool CReportFileProc::updateResultsToDb(int reportFileId, ReportFields report, const TestResults &tests)
 {
     static const char tag[] = "(updateResultsToDb)";
+    qint64 reportId = -1;
+    if (!ensureOpen(tag) || !findReport(tag, reportFileId, report, &reportId))
+        return false;
+    // A report that the file did not hold before (appended to it, or with a new date) is new.
+    if (reportId == -1)
+        return writeReport(tag, reportFileId, report, tests);
+    return rewriteReport(tag, reportId, reportFileId, report, tests);
+}
+
+// Update mode for the whole file: afterwards the reports stored under the file are exactly
+// those its text now holds. Each report found under the file by its six identifying values
+// keeps its row and id; the file's stored reports that no report of the text finds are
+// removed first, so that the duplicate check of the reports stored new does not count them,
+// while a report of another file of the same machine and date still wins over a new one.
+bool CReportFileProc::updateAllReports(int reportFileId)
+{
+    static const char tag[] = "(updateResultsToDb)";
+    if (!ensureOpen(tag))
+        return false;
+    QVector<qint64> found(m_reports.size(), -1);
+    for (int i = 0; i < m_reports.size(); ++i) {
+        if (!findReport(tag, reportFileId, m_reports.at(i).fields, &found[i]))
+            return false;
+    }
+    if (!removeReportsNotIn(tag, reportFileId, found))
+        return false;
+    QSet<qint64> rewritten;
+    for (int i = 0; i < m_reports.size(); ++i) {
+        const ParsedReport &parsed = m_reports.at(i);
+        const qint64 reportId = found.at(i);
+        bool ok = true;
+        if (reportId == -1) {
+            ok = writeReport(tag, reportFileId, parsed.fields, parsed.tests);
+        } else if (!rewritten.contains(reportId)) { // a later copy in the file is skipped, as on insert
+            rewritten.insert(reportId);
+            ok = rewriteReport(tag, reportId, reportFileId, parsed.fields, parsed.tests);
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// The id of the report stored under the file with the report's six identifying values, or
+// -1 in *reportId when there is none; false only when the statement fails.
+bool CReportFileProc::findReport(const char *tag, int reportFileId, const ReportFields &report, qint64 *reportId)
+{
+    bool ok = false;
+    QSqlQuery find = statement(tag, findReportSql(), &ok);
+    if (!ok)
+        return false;
+    const Finished done{find};
+    bindReportValues(find, report, reportFileId, false);
+    if (!execute(tag, find, false))
+        return false;
+    *reportId = find.next() ? find.value(0).toLongLong() : -1;
+    return true;
+}
+
+// Removes the file's stored reports whose ids are not in kept, with their results.
+bool CReportFileProc::removeReportsNotIn(const char *tag, int reportFileId, const QVector<qint64> &kept)
+{
+    static const QString storedSql = QStringLiteral("SELECT id FROM ") + quoted(W358REPORT)
+        + QStringLiteral(" WHERE reportfile = :reportfile");
+    static const QString removeSql = QStringLiteral("DELETE FROM ") + quoted(W358REPORT) + QStringLiteral(" WHERE id = :id");
+    bool ok = false;
+    QVector<qint64> stale;
+    {
+        QSqlQuery stored = statement(tag, storedSql, &ok);
+        if (!ok)
+            return false;
+        const Finished done{stored};
+        stored.bindValue(QStringLiteral(":reportfile"), reportFileId);
+        if (!execute(tag, stored, false))
+            return false;
+        while (stored.next()) {
+            const qint64 id = stored.value(0).toLongLong();
+            if (!kept.contains(id))
+                stale.append(id);
+        }
+    }
+    for (const qint64 id : qAsConst(stale)) {
+        // The results go by their own statement: the cascade holds only while the
+        // connection's foreign-key enforcement is on.
+        if (!removeResults(tag, id) || !runWithId(tag, removeSql, QStringLiteral(":id"), id))
+            return false;
+        qDebug() << "[CReportFileProc]" << tag << "Removed report" << id << "no longer in" << m_path;
+    }
+    return true;
+}
+
+// The stored report's result, operator and version, and its results replaced.
+bool CReportFileProc::rewriteReport(const char *tag, qint64 reportId, int reportFileId, const ReportFields &report,
+                                    const TestResults &tests)
+{
     static const QString updateSql = QStringLiteral("UPDATE ") + quoted(W358REPORT)
         + QStringLiteral(" SET \"result\" = :result, operator = :operator, w358ver = :w358ver WHERE date = :date"
                          " AND reportfile = :reportfile AND machine = :machine AND partnum = :partnum AND serial = :serial"
                          " AND :simserial = simserial");
-    static const QString findSql = QStringLiteral("SELECT id FROM ") + quoted(W358REPORT)
-        + QStringLiteral(" WHERE date = :date AND reportfile = :reportfile AND machine = :machine AND partnum = :partnum"
-                         " AND simserial = :simserial AND serial = :serial");
-    static const QString deleteSql = QStringLiteral("DELETE FROM ") + quoted(W358REPORTRESULT)
-        + QStringLiteral(" WHERE report = :report");
-    if (!ensureOpen(tag))
-        return false;
-
     bool ok = false;
     QSqlQuery update = statement(tag, updateSql, &ok);
     if (!ok)
@@ -558,31 +655,26 @@ bool CReportFileProc::updateResultsToDb(int reportFileId, ReportFields report, c
     bindReportValues(update, report, reportFileId, true);
     const bool updated = execute(tag, update, false);
     update.finish();
-    if (!updated)
-        return false;
+    return updated && removeResults(tag, reportId) && writeResults(tag, reportId, tests);
+}
 
-    QSqlQuery find = statement(tag, findSql, &ok);
+bool CReportFileProc::removeResults(const char *tag, qint64 reportId)
+{
+    static const QString deleteSql = QStringLiteral("DELETE FROM ") + quoted(W358REPORTRESULT)
+        + QStringLiteral(" WHERE report = :report");
+    return runWithId(tag, deleteSql, QStringLiteral(":report"), reportId);
+}
+
+// A statement whose one value is an id.
+bool CReportFileProc::runWithId(const char *tag, const QString &sql, const QString &placeholder, qint64 id)
+{
+    bool ok = false;
+    QSqlQuery query = statement(tag, sql, &ok);
     if (!ok)
         return false;
-    bindReportValues(find, report, reportFileId, false);
-    if (!execute(tag, find, false)) {
-        find.finish();
-        return false;
-    }
-    const bool found = find.next();
-    const qint64 reportId = found ? find.value(0).toLongLong() : -1;
-    find.finish();
-    // A report that the file did not hold before (appended to it, or with a new date) is new.
-    if (!found)
-        return writeReport(tag, reportFileId, report, tests);
-
-    QSqlQuery remove = statement(tag, deleteSql, &ok);
-    if (!ok)
-        return false;
-    remove.bindValue(QStringLiteral(":report"), reportId);
-    const bool removed = execute(tag, remove, false);
-    remove.finish();
-    return removed && writeResults(tag, reportId, tests);
+    const Finished done{query};
+    query.bindValue(placeholder, id);
+    return execute(tag, query, false);
 }
 
 // The results in statements of up to kResultRowsPerStatement rows each: one statement per

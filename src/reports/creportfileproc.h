@@ -24,6 +24,11 @@ class QSqlQuery;
 //     proc.setUpdate(changed);          // announces the file as new or changed to the counters
 //     bool ok = proc.processFile(fileId, step);   // or processFile(fileId)
 //
+// In update mode the file's stored reports become exactly those its text now holds: a
+// report found under the file by machine, date, part number, serial number and simulator
+// serial number is updated in place (its id kept), the others are stored new, and the
+// file's reports that the text no longer holds are removed with their results.
+//
 // A file is stored all or nothing. processFile first reads and parses the whole file
 // without any lock; a rejected report ends it with false before anything is written. Then
 // it takes reportWriteMutex once, begins one transaction ("BEGIN IMMEDIATE"), writes every
@@ -84,7 +89,8 @@ public:
     // insert: true also when a report of the same machine and date is already stored.
     bool insertResultsToDb(int reportFileId, ReportFields report, const TestResults &tests);
     // update: replaces the stored report's result, operator, version and results; a report
-    // not yet stored under this file is inserted as by insertResultsToDb.
+    // not yet stored under this file is inserted as by insertResultsToDb. One report alone:
+    // processFile in update mode also removes the file's reports that its text no longer holds.
     bool updateResultsToDb(int reportFileId, ReportFields report, const TestResults &tests);
     // The catalogue id of the test item named exactly name, or -1. The catalogue does not
     // change while the program runs: it is read once per thread and connection.
@@ -106,6 +112,13 @@ private:
     bool readAndWrite(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step);
     bool writeAllReports(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step);
     bool writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests);
+    bool updateAllReports(int reportFileId);
+    bool findReport(const char *tag, int reportFileId, const ReportFields &report, qint64 *reportId);
+    bool removeReportsNotIn(const char *tag, int reportFileId, const QVector<qint64> &kept);
+    bool rewriteReport(const char *tag, qint64 reportId, int reportFileId, const ReportFields &report,
+                       const TestResults &tests);
+    bool removeResults(const char *tag, qint64 reportId);
+    bool runWithId(const char *tag, const QString &sql, const QString &placeholder, qint64 id);
     bool writeResults(const char *tag, qint64 reportId, const TestResults &tests);
     bool runControlStatement(const char *statement);
     QSqlQuery statement(const char *tag, const QString &sql, bool *ok);

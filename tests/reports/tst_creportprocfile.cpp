@@ -57,6 +57,66 @@ class TestCReportProcFile : public QObject
         return PipelineTestDb::scalar(QStringLiteral("SELECT COUNT(1) FROM \"W358REPORTFILE\" WHERE filepath = ?"), {key})
             .toInt();
     }
+    static QString fixtureText(const QString &name)
+    {
+        QFile f(fixture(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+    static void writeText(const QString &path, const QString &text)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(text.toLatin1()), qint64(text.size()));
+    }
+    // The reports of a fixture's text, each with its closing result line.
+    static QStringList reportsOf(const QString &text)
+    {
+        QStringList reports = text.split(QStringLiteral("RESULT\n"), Qt::SkipEmptyParts);
+        for (QString &report : reports)
+            report += QStringLiteral("RESULT\n");
+        return reports;
+    }
+    // The fixture's report `index` with each pair (from, to) of `edits` replaced in it.
+    static QString editedReport(const QString &fixtureName, int index, const QStringList &edits)
+    {
+        QString report = reportsOf(fixtureText(fixtureName)).value(index);
+        for (int i = 0; i + 1 < edits.size(); i += 2)
+            report.replace(edits.at(i), edits.at(i + 1));
+        return report;
+    }
+    // Every stored report, by date and file, as "origin file date sn= pn= sim= result operator
+    // version results N: test=result ...": origin is the label of its id in `labels`, or "new".
+    static QStringList storedReports(const QHash<qint64, QString> &labels)
+    {
+        QSqlQuery query = PipelineTestDb::run(QStringLiteral(
+            "SELECT r.id, f.filepath, r.date, r.serial, r.partnum, r.simserial, r.\"result\", r.operator, r.w358ver "
+            "FROM \"W358REPORT\" r JOIN \"W358REPORTFILE\" f ON f.id = r.reportfile ORDER BY r.date, f.filepath"));
+        QStringList reports;
+        while (query.next()) {
+            const qint64 id = query.value(0).toLongLong();
+            QSqlQuery results = PipelineTestDb::run(
+                QStringLiteral("SELECT test, \"result\" FROM \"W358REPORTRESULT\" WHERE report = ? ORDER BY test"), {id});
+            QStringList items;
+            while (results.next())
+                items << results.value(0).toString() + QLatin1Char('=') + results.value(1).toString();
+            reports << QStringLiteral("%1 %2 %3 sn=%4 pn=%5 sim=%6 %7 %8 %9 results %10: %11")
+                           .arg(labels.value(id, QStringLiteral("new")), query.value(1).toString(),
+                                query.value(2).toString(), query.value(3).toString(), query.value(4).toString(),
+                                query.value(5).toString(), query.value(6).toString(), query.value(7).toString(),
+                                query.value(8).toString())
+                           .arg(items.size())
+                           .arg(items.join(QLatin1Char(' ')));
+        }
+        return reports;
+    }
+    static QList<qint64> reportIds()
+    {
+        QList<qint64> ids;
+        QSqlQuery query = PipelineTestDb::run(QStringLiteral("SELECT id FROM \"W358REPORT\" ORDER BY date"));
+        while (query.next())
+            ids << query.value(0).toLongLong();
+        return ids;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -155,6 +215,143 @@ private Q_SLOTS:
                                             {QStringLiteral("Anna Rosso")})
                          .toInt(),
                      2);
+        }
+    }
+
+    // A stored file, corrected and processed again in update mode, leaves exactly the reports
+    // it now holds: a report found by its identifying values keeps its id and takes the new
+    // values and results, one not found is stored new, one no longer in the file is removed.
+    // The file's first run stores R1, R2 and R3; another file, when given, runs in between.
+    void correctedFile_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("stored");
+
+        const QString three = QStringLiteral("three_reports.txt");
+        const QStringList reports = reportsOf(fixtureText(three));
+        QCOMPARE(reports.size(), 3);
+        const auto with = [&](int index, const QStringList &edits) {
+            QStringList all = reports;
+            all[index] = editedReport(three, index, edits);
+            return all.join(QString());
+        };
+        // A run of another unit on the same machine, at the given time.
+        const auto run = [&](const QString &time, const QString &serial, const QString &op) {
+            return editedReport(three, 1, {QStringLiteral("9:30:00 AM"), time, QStringLiteral("2406000202"), serial,
+                                           QStringLiteral("Anna Rossi"), op});
+        };
+        const QString r1 = QStringLiteral("R1 r.txt 2024-06-04 08:00:00 sn=2406000201 pn=501234 sim=417 POSITIVE "
+                                          "Anna Rossi 3.2.1 results 4: 1=OK 11=OK 31=PASS 36=PASS");
+        const QString r2 = QStringLiteral("R2 r.txt 2024-06-04 09:30:00 sn=2406000202 pn=501234 sim=417 NEGATIVE "
+                                          "Anna Rossi 3.2.1 results 3: 1=OK 31=FAIL 34=PASS");
+        const QString r3 = QStringLiteral("R3 r.txt 2024-06-04 11:15:00 sn=2406000203 pn=501234 sim=417 POSITIVE "
+                                          "Anna Rossi 3.2.1 results 4: 11=OK 31=PASS 62=PASS 63=PASS");
+        const auto changed = [](QString row, const QStringList &edits) {
+            for (int i = 0; i + 1 < edits.size(); i += 2)
+                row.replace(edits.at(i), edits.at(i + 1));
+            return row;
+        };
+        const QString newR2 = changed(r2, {QStringLiteral("R2 "), QStringLiteral("new ")});
+
+        QTest::newRow("serial corrected")
+            << QString() << with(1, {QStringLiteral("Serial number: 2406000202"), QStringLiteral("Serial number: 2406000212")})
+            << true << QStringList{r1, changed(newR2, {QStringLiteral("sn=2406000202"), QStringLiteral("sn=2406000212")}), r3};
+        QTest::newRow("part number corrected")
+            << QString() << with(1, {QStringLiteral("Part number: 0501234"), QStringLiteral("Part number: 0501235")})
+            << true << QStringList{r1, changed(newR2, {QStringLiteral("pn=501234"), QStringLiteral("pn=501235")}), r3};
+        QTest::newRow("simulator serial corrected")
+            << QString() << with(1, {QStringLiteral("number: 00417"), QStringLiteral("number: 00419")}) << true
+            << QStringList{r1, changed(newR2, {QStringLiteral("sim=417"), QStringLiteral("sim=419")}), r3};
+        QTest::newRow("date corrected")
+            << QString() << with(1, {QStringLiteral("9:30:00 AM"), QStringLiteral("9:35:00 AM")}) << true
+            << QStringList{r1, changed(newR2, {QStringLiteral("09:30:00"), QStringLiteral("09:35:00")}), r3};
+        QTest::newRow("report removed") << QString() << reports.at(0) + reports.at(2) << true << QStringList{r1, r3};
+        QTest::newRow("every report removed") << QString() << QString() << true << QStringList();
+        QTest::newRow("report appended")
+            << QString() << reports.join(QString()) + run(QStringLiteral("1:00:00 PM"), QStringLiteral("2406000204"),
+                                                          QStringLiteral("Marco Bianchi"))
+            << true
+            << QStringList{r1, r2, r3,
+                           changed(newR2, {QStringLiteral("09:30:00"), QStringLiteral("13:00:00"),
+                                           QStringLiteral("sn=2406000202"), QStringLiteral("sn=2406000204"),
+                                           QStringLiteral("Anna Rossi"), QStringLiteral("Marco Bianchi")})};
+        QTest::newRow("00417 written as 417, values updated in place")
+            << QString()
+            << with(1, {QStringLiteral("number: 00417"), QStringLiteral("number: 417"), QStringLiteral("Anna Rossi"),
+                        QStringLiteral("Marco Bianchi"), QStringLiteral("version: 3.2.1"), QStringLiteral("version: 3.2.2"),
+                        QStringLiteral("switch test: PASS"), QStringLiteral("switch test: FAIL"),
+                        QStringLiteral("NEGATIVE RESULT"), QStringLiteral("POSITIVE RESULT")})
+            << true
+            << QStringList{r1,
+                           changed(r2, {QStringLiteral("NEGATIVE Anna Rossi 3.2.1"), QStringLiteral("POSITIVE Marco Bianchi 3.2.2"),
+                                        QStringLiteral("34=PASS"), QStringLiteral("34=FAIL")}),
+                           r3};
+
+        // Reports of other files keep their rule: the first stored copy of a machine's run wins.
+        const QString other = QStringLiteral("O1 other.txt 2024-06-04 %1 sn=2406000299 pn=501234 sim=417 NEGATIVE "
+                                             "Luca Verdi 3.2.1 results 3: 1=OK 31=FAIL 34=PASS");
+        QTest::newRow("date corrected onto another file's run")
+            << run(QStringLiteral("9:35:00 AM"), QStringLiteral("2406000299"), QStringLiteral("Luca Verdi"))
+            << with(1, {QStringLiteral("9:30:00 AM"), QStringLiteral("9:35:00 AM")}) << true
+            << QStringList{r1, other.arg(QStringLiteral("09:35:00")), r3};
+        QTest::newRow("serial corrected, later copy in another file")
+            << run(QStringLiteral("9:30:00 AM"), QStringLiteral("2406000299"), QStringLiteral("Luca Verdi"))
+            << with(1, {QStringLiteral("Serial number: 2406000202"), QStringLiteral("Serial number: 2406000212")})
+            << true << QStringList{r1, changed(newR2, {QStringLiteral("sn=2406000202"), QStringLiteral("sn=2406000212")}), r3};
+        QTest::newRow("appended run held by another file")
+            << run(QStringLiteral("1:00:00 PM"), QStringLiteral("2406000299"), QStringLiteral("Luca Verdi"))
+            << reports.join(QString()) + run(QStringLiteral("1:00:00 PM"), QStringLiteral("2406000204"),
+                                             QStringLiteral("Marco Bianchi"))
+            << true << QStringList{r1, r2, r3, other.arg(QStringLiteral("13:00:00"))};
+
+        // A failure part way rolls the whole file back; the task then removes the file.
+        QTest::newRow("failure in the middle")
+            << run(QStringLiteral("2:00:00 PM"), QStringLiteral("2406000299"), QStringLiteral("Luca Verdi"))
+            << editedReport(three, 1, {QStringLiteral("2406000202"), QStringLiteral("2406000212")})
+                + editedReport(three, 2, {QStringLiteral("26a - "), QStringLiteral("26A - ")})
+            << false << QStringList{other.arg(QStringLiteral("14:00:00"))};
+    }
+    void correctedFile()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, edited);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, stored);
+
+        const QString path = m_folder.filePath(QStringLiteral("r.txt"));
+        place(QStringLiteral("three_reports.txt"), path);
+        QVERIFY(process(path));
+        QHash<qint64, QString> labels;
+        const QList<qint64> first = reportIds();
+        QCOMPARE(first.size(), 3);
+        for (int i = 0; i < first.size(); ++i)
+            labels.insert(first.at(i), QStringLiteral("R%1").arg(i + 1));
+        if (!other.isEmpty()) {
+            writeText(m_folder.filePath(QStringLiteral("other.txt")), other);
+            QVERIFY(process(m_folder.filePath(QStringLiteral("other.txt"))));
+            for (const qint64 id : reportIds())
+                if (!labels.contains(id))
+                    labels.insert(id, QStringLiteral("O1"));
+        }
+        counts();
+        CReportCounter::instance()->resetCounters();
+
+        writeText(path, edited);
+        QCOMPARE(process(path), ok);
+        QCOMPARE(counts(), (QStringList{QStringLiteral("new 0"), QStringLiteral("changed 1"),
+                                        QStringLiteral("unchanged 0"), QStringLiteral("skipped %1").arg(ok ? 0 : 1)}));
+        QCOMPARE(storedReports(labels), stored);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTRESULT")),
+                 PipelineTestDb::scalar(QStringLiteral("SELECT COUNT(1) FROM \"W358REPORTRESULT\" t JOIN \"W358REPORT\" r "
+                                                       "ON r.id = t.report"))
+                     .toInt());
+        if (ok) {
+            // The next run finds the file unchanged and leaves it so.
+            QVERIFY(process(path));
+            QCOMPARE(counts().at(2), QStringLiteral("unchanged 1"));
+            QCOMPARE(storedReports(labels), stored);
         }
     }
 

@@ -261,6 +261,44 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT operator FROM W358REPORT")).toString(), QStringLiteral("Anna Rossi"));
     }
 
+    // A changed file that fails part way leaves every row as it was: the report it would
+    // have removed, the corrected one it would have stored new and the one stored before the
+    // failing report all go with the rollback.
+    void failingUpdateLeavesTheFileAsBefore()
+    {
+        const auto dump = [this] {
+            QSqlQuery query(m_db);
+            QStringList rows;
+            if (query.exec(QStringLiteral("SELECT r.id, machine, date, serial, partnum, simserial, \"result\", operator, "
+                                          "w358ver, reportfile, (SELECT COUNT(*) FROM W358REPORTRESULT WHERE report = r.id) "
+                                          "FROM W358REPORT r ORDER BY r.id")))
+                while (query.next()) {
+                    QStringList values;
+                    for (int i = 0; i < 11; ++i)
+                        values << query.value(i).toString();
+                    rows << values.join(QLatin1Char('|'));
+                }
+            return rows;
+        };
+        const int fileId = addFileRow(QStringLiteral("failing.txt"));
+        QVERIFY(process(fixturePath(QStringLiteral("example_appended.txt")), fileId, false));
+        const QStringList before = dump();
+        QCOMPARE(before.size(), 2);
+        const int total = scalar(QStringLiteral("SELECT COUNT(*) FROM W358REPORTRESULT")).toInt();
+
+        // The first report dropped, the second's serial corrected, then a valid report and
+        // one that names a test missing from the catalogue.
+        const QString appended = fixtureText(QStringLiteral("example_appended.txt"));
+        QString second = appended.mid(appended.indexOf(QStringLiteral("RESULT\r\n")) + 8);
+        second.replace(QStringLiteral("2403000124"), QStringLiteral("2403000125"));
+        const QString changed = second + fixtureText(QStringLiteral("unknown_test_26A.txt"));
+        ReportLogCollector::clear();
+        QVERIFY(!process(writeFile(QStringLiteral("failing.txt"), changed), fileId, true));
+        QVERIFY(ReportLogCollector::countContaining(QStringLiteral("Removed report")) == 2);
+        QCOMPARE(dump(), before);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM W358REPORTRESULT")).toInt(), total);
+    }
+
     // The caller's step runs inside the file's one transaction: another connection sees
     // nothing of the file until the commit, and a failing step takes every report back.
     void stepSharesTheTransaction_data()
