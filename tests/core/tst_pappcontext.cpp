@@ -60,6 +60,21 @@ private Q_SLOTS:
                      QUrl(QStringLiteral("qrc:/Images/Icons/process.png")));
     }
 
+    // The comparison runner exists only where its tool is listed, and brings its program.
+    void dbCompareForBuildType()
+    {
+        PAppContext *context = PAppContext::instance();
+        const QString tools = GlobalUtility::appDataPath() + QStringLiteral("/tools");
+        if (PELKO_EXPECTED_BUILD_TYPE == GlobalFlags::CUSTOMER) {
+            QVERIFY(!context->dbCompare());
+            QVERIFY(!QFile::exists(tools));
+            return;
+        }
+        QVERIFY(context->dbCompare());
+        QCOMPARE(context->dbCompare()->parent(), context);
+        QCOMPARE(context->property("dbCompare").value<DBCompare *>(), context->dbCompare());
+    }
+
     void qmlSeesTheSameContext()
     {
         QmlRegistration::registerTypes();
