@@ -5,6 +5,7 @@
 #include "qmlregistration.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSettings>
@@ -73,6 +74,9 @@ private Q_SLOTS:
         QVERIFY(context->dbCompare());
         QCOMPARE(context->dbCompare()->parent(), context);
         QCOMPARE(context->property("dbCompare").value<DBCompare *>(), context->dbCompare());
+        QVERIFY(context->dbCompare()->available());
+        QVERIFY(QFileInfo(tools + QStringLiteral("/vyt-dbcompare.exe")).isExecutable());
+        QVERIFY(QFile::exists(tools + QStringLiteral("/vyt-dbcompare.hash")));
     }
 
     void qmlSeesTheSameContext()
