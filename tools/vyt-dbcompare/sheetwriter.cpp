@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr size_t minimumWidth = 8;
-constexpr size_t maximumWidth = 80;
+constexpr double minimumWidth = 8.0;
+constexpr double maximumWidth = 80.0;
 
 } // namespace
 
@@ -34,7 +34,8 @@ void SheetWriter::widen(lxw_col_t column, size_t characters)
 
 void SheetWriter::text(lxw_col_t column, const std::string &content, lxw_format *format)
 {
-    widen(column, CellText(content).length());
+    const bool bold = format == m_formats.bold || format == m_formats.header;
+    widen(column, CellText(content).length() + (bold ? 3 : 0));
     note(column, content, format);
 }
 
@@ -96,9 +97,9 @@ bool SheetWriter::roomForLine()
 lxw_error SheetWriter::finish()
 {
     for (size_t column = 0; column < m_widths.size(); ++column) {
-        const size_t width = std::clamp(m_widths[column] + 2, minimumWidth, maximumWidth);
-        record(worksheet_set_column(m_sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
-                                    static_cast<double>(width), nullptr));
+        // Width units are digits of the default font; letters and bold headers run wider.
+        const double width = std::clamp(static_cast<double>(m_widths[column]) * 1.2 + 2.0, minimumWidth, maximumWidth);
+        record(worksheet_set_column(m_sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width, nullptr));
     }
     return m_error;
 }
