@@ -332,6 +332,33 @@ private Q_SLOTS:
         }
     }
 
+    // The runner ends an earlier run with SIGTERM when a new one starts: a run ended while
+    // it writes its workbook leaves neither a temporary file nor a changed report.
+    void terminatedWhileWriting()
+    {
+        QVERIFY(makeDatabase(path("a.db"), {}));
+        QVERIFY(makeDatabase(path("b.db"), {"CREATE TABLE many(i INTEGER)",
+                                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600000) "
+                                            "INSERT INTO many SELECT i FROM n"}));
+        QVERIFY(writeFile(QStringLiteral("report.xlsx"), "an earlier report"));
+        const QMap<QString, QByteArray> before = snapshot();
+
+        QProcess program;
+        program.start(QStringLiteral(VYT_DBCOMPARE), {"-d", path("a.db"), "-c", path("b.db"), "-o", path("report.xlsx")});
+        QByteArray output;
+        while (!output.contains("] table many:") && program.waitForReadyRead(30000))
+            output += program.readAllStandardOutput();
+        QVERIFY2(output.contains("] table many:"), output.constData());
+        const QStringList temporaryFilter{QStringLiteral("report.xlsx.*.tmp")};
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_dir->path()).entryList(temporaryFilter, QDir::Files).isEmpty(), 5000);
+        QCOMPARE(program.state(), QProcess::Running);
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(snapshot(), before);
+    }
+
     void failures_data()
     {
         QTest::addColumn<QStringList>("arguments");
