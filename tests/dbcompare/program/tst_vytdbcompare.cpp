@@ -300,7 +300,7 @@ private Q_SLOTS:
     void sheetNamesValidAndUnique()
     {
         const QStringList names{"a/b:c*?[x]\\", "Summary", "HISTORY", "'quoted'", "",
-                                "specification_values_for_the_compressor_A", "specification_values_for_the_compressor_B",
+                                "refrigerant_charge_values_per_compressor_A", "refrigerant_charge_values_per_compressor_B",
                                 QStringLiteral("K\u00e4ltemittel_\u00dcbersicht_f\u00fcr_alle_Ger\u00e4tevarianten")};
         QStringList statements;
         for (const QString &name : names) {
