@@ -1,15 +1,14 @@
 #include "reportwriter.h"
 
+#include "pendingfile.h"
 #include "sheetnamer.h"
 #include "sheetwriter.h"
 
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -120,27 +119,6 @@ bool ReportWriter::checkTarget(Failure &failure) const
     return true;
 }
 
-bool ReportWriter::createTemporary(std::string &path, Failure &failure) const
-{
-    // Created exclusively, so that the name is this run's own; the workbook is written
-    // into it when closed.
-    std::random_device random;
-    std::uniform_int_distribution<unsigned> digits(0, 0xffffff);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%06x.tmp", digits(random));
-        path = m_reportPath + suffix;
-        errno = 0;
-        if (FILE *file = std::fopen(path.c_str(), "wbx")) {
-            std::fclose(file);
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return failure.set(ExitCode::ReportNotWritten, "the report '" + m_reportPath + "' cannot be written: " + std::strerror(errno));
-}
-
 bool ReportWriter::finishSheet(SheetWriter &sheet, Failure &failure)
 {
     const lxw_error error = sheet.finish();
@@ -151,15 +129,12 @@ bool ReportWriter::finishSheet(SheetWriter &sheet, Failure &failure)
 
 bool ReportWriter::write(const std::vector<TableDifference> &tables, Failure &failure) const
 {
-    std::string temporary;
-    if (!createTemporary(temporary, failure))
+    PendingFile pending(m_reportPath);
+    if (!pending.create(failure))
         return false;
-    lxw_workbook *workbook = workbook_new(temporary.c_str());
-    std::error_code error;
-    if (!workbook) {
-        fs::remove(fs::path(temporary), error);
+    lxw_workbook *workbook = workbook_new(pending.path().c_str());
+    if (!workbook)
         return failure.set(ExitCode::ReportNotWritten, "the report '" + m_reportPath + "' cannot be created: out of memory");
-    }
     const ReportFormats formats = createFormats(workbook);
 
     // The summary comes first in the workbook but is written last, when the names of the
@@ -197,14 +172,7 @@ bool ReportWriter::write(const std::vector<TableDifference> &tables, Failure &fa
             reason += std::string(" (") + std::strerror(errno) + ")";
         ok = failure.set(ExitCode::ReportNotWritten, "the report '" + m_reportPath + "' cannot be written: " + reason);
     }
-    if (ok) {
-        fs::rename(fs::path(temporary), fs::path(m_reportPath), error);
-        if (error)
-            ok = failure.set(ExitCode::ReportNotWritten, "the report '" + m_reportPath + "' cannot be written: " + error.message());
-    }
-    if (!ok)
-        fs::remove(fs::path(temporary), error);
-    return ok;
+    return ok && pending.commit(failure);
 }
 
 bool ReportWriter::writeSummary(lxw_worksheet *worksheet, const ReportFormats &formats,

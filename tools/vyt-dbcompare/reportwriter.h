@@ -11,9 +11,8 @@ class SheetWriter;
 struct ReportFormats;
 
 // Writes the comparison as an .xlsx workbook: a summary sheet with one line per table and
-// one sheet per table with differences. The workbook is written to a temporary file beside
-// the report and renamed to the report's name only when complete; on failure the
-// temporary file is removed and an existing report stays as it was.
+// one sheet per table with differences. The workbook is written as a pending file and takes
+// the report's name only when complete; on failure an existing report stays as it was.
 class ReportWriter
 {
 public:
@@ -24,7 +23,6 @@ public:
     bool write(const std::vector<TableDifference> &tables, Failure &failure) const;
 
 private:
-    bool createTemporary(std::string &path, Failure &failure) const;
     bool writeSummary(lxw_worksheet *worksheet, const ReportFormats &formats, const std::vector<TableDifference> &tables,
                       const std::vector<std::string> &sheetNames, Failure &failure) const;
     static void writeTableSheet(SheetWriter &sheet, const TableDifference &table);

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -59,9 +61,11 @@ bool SqliteDatabase::checkFile(const std::string &path, Failure &failure) const
         return failure.set(ExitCode::InputUnreadable, what + " does not exist");
     if (fs::is_directory(status))
         return failure.set(ExitCode::InputUnreadable, what + " is a folder, not a database file");
-    std::ifstream probe(fs::path(path), std::ios::binary);
-    if (!probe.is_open())
-        return failure.set(ExitCode::InputUnreadable, what + " cannot be read");
+    errno = 0;
+    FILE *probe = std::fopen(path.c_str(), "rb");
+    if (!probe)
+        return failure.set(ExitCode::InputUnreadable, what + " cannot be read: " + std::strerror(errno));
+    std::fclose(probe);
     return true;
 }
 

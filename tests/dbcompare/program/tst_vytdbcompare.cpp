@@ -300,7 +300,7 @@ private Q_SLOTS:
     void sheetNamesValidAndUnique()
     {
         const QStringList names{"a/b:c*?[x]\\", "Summary", "HISTORY", "'quoted'", "",
-                                "specification_values_for_the_compressor_A", "specification_values_for_the_compressor_B",
+                                "refrigerant_charge_values_per_compressor_A", "refrigerant_charge_values_per_compressor_B",
                                 QStringLiteral("K\u00e4ltemittel_\u00dcbersicht_f\u00fcr_alle_Ger\u00e4tevarianten")};
         QStringList statements;
         for (const QString &name : names) {
@@ -330,6 +330,33 @@ private Q_SLOTS:
             QCOMPARE(workbook.rows(sheet).value(0).value(0), QStringLiteral("Table"));
             QCOMPARE(workbook.rows(sheet).value(0).value(1), name);
         }
+    }
+
+    // The runner ends an earlier run with SIGTERM when a new one starts: a run ended while
+    // it writes its workbook leaves neither a temporary file nor a changed report.
+    void terminatedWhileWriting()
+    {
+        QVERIFY(makeDatabase(path("a.db"), {}));
+        QVERIFY(makeDatabase(path("b.db"), {"CREATE TABLE many(i INTEGER)",
+                                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600000) "
+                                            "INSERT INTO many SELECT i FROM n"}));
+        QVERIFY(writeFile(QStringLiteral("report.xlsx"), "an earlier report"));
+        const QMap<QString, QByteArray> before = snapshot();
+
+        QProcess program;
+        program.start(QStringLiteral(VYT_DBCOMPARE), {"-d", path("a.db"), "-c", path("b.db"), "-o", path("report.xlsx")});
+        QByteArray output;
+        while (!output.contains("] table many:") && program.waitForReadyRead(30000))
+            output += program.readAllStandardOutput();
+        QVERIFY2(output.contains("] table many:"), output.constData());
+        const QStringList temporaryFilter{QStringLiteral("report.xlsx.*.tmp")};
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_dir->path()).entryList(temporaryFilter, QDir::Files).isEmpty(), 5000);
+        QCOMPARE(program.state(), QProcess::Running);
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(snapshot(), before);
     }
 
     void failures_data()
