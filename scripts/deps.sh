@@ -10,9 +10,10 @@ PELKO_RUNTIME_PACKAGES=(
     qml-module-qtquick-dialogs qml-module-qtquick-layouts qml-module-qtgraphicaleffects
     qml-module-qtqml-models2 qml-module-qt-labs-folderlistmodel qml-module-qt-labs-settings
     libqt5svg5-dev libqt5sql5-sqlite qttools5-dev-tools libssl-dev
+    pkg-config libsqlite3-dev libxlsxwriter-dev
 )
 PELKO_TEST_PACKAGES=(
-    qml-module-qttest xvfb xauth libgl1-mesa-dri
+    qml-module-qttest xvfb xauth libgl1-mesa-dri unzip
 )
 
 pelko_install_deps() {

@@ -5,6 +5,7 @@
 
 #include "creportcounter.h"
 #include "creportproc.h"
+#include "dbcompare.h"
 #include "pelkoclipboard.h"
 #include "pelkowarrantycode.h"
 #include "toolitemmodel.h"
@@ -25,6 +26,7 @@ class PAppContext : public QObject
     Q_PROPERTY(CReportProc *reportsProc READ reportsProc NOTIFY reportsProcChanged FINAL)
     Q_PROPERTY(CReportCounter *reportsCounter READ reportsCounter NOTIFY reportsCounterChanged FINAL)
     Q_PROPERTY(PelkoClipboard *clipboard READ clipboard NOTIFY clipboardChanged FINAL)
+    Q_PROPERTY(DBCompare *dbCompare READ dbCompare NOTIFY dbCompareChanged FINAL)
 
 public:
     static PAppContext *instance();
@@ -38,6 +40,7 @@ public:
     CReportProc *reportsProc() const { return m_reportsProc; }
     CReportCounter *reportsCounter() const { return m_reportsCounter; }
     PelkoClipboard *clipboard() const { return m_clipboard; }
+    DBCompare *dbCompare() const { return m_dbCompare; }
     PelkoWarrantyCode *warrantyCode() const { return m_warrantyCode; }
 
 Q_SIGNALS:
@@ -63,5 +66,6 @@ private:
     QSqlDatabase m_database;
     CReportCounter *m_reportsCounter = nullptr;
     PelkoClipboard *m_clipboard = nullptr;
+    DBCompare *m_dbCompare = nullptr;
     PelkoWarrantyCode *m_warrantyCode = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "creportcounter.h"
 #include "creportexp.h"
 #include "creportproc.h"
+#include "dbcompare.h"
 #include "measurevalue.h"
 #include "pappcontext.h"
 #include "pelkoclipboard.h"
@@ -29,6 +30,7 @@ void QmlRegistration::registerTypes()
     qmlRegisterUncreatableType<CReportExp>(uri, 1, 0, "CReportExp", QStringLiteral("register the CReportExp class to qml"));
     qmlRegisterUncreatableType<PelkoWarrantyCode>(uri, 1, 0, "WarrantyCode",
                                                   QStringLiteral("register the WarrantyCode class to qml"));
+    qmlRegisterUncreatableType<DBCompare>(uri, 1, 0, "DBCompare", QStringLiteral("register the DBCompare class to qml"));
     qmlRegisterUncreatableType<PelkoClipboard>(uri, 1, 0, "Clipboard", QStringLiteral("register the Clipboard to qml"));
     qmlRegisterUncreatableType<CReportExp>(uri, 1, 0, "CReportExpEnums", QStringLiteral("register the CReportExp Enums to qml"));
     qmlRegisterUncreatableType<CReportProc>(uri, 1, 0, "CReportProcEnums",

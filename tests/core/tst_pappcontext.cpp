@@ -5,6 +5,7 @@
 #include "qmlregistration.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSettings>
@@ -58,6 +59,24 @@ private Q_SLOTS:
         if (PELKO_EXPECTED_BUILD_TYPE == GlobalFlags::TEST)
             QCOMPARE(model->data(model->index(4, 0), ToolItemModel::IconRole).toUrl(),
                      QUrl(QStringLiteral("qrc:/Images/Icons/process.png")));
+    }
+
+    // The comparison runner exists only where its tool is listed, and brings its program.
+    void dbCompareForBuildType()
+    {
+        PAppContext *context = PAppContext::instance();
+        const QString tools = GlobalUtility::appDataPath() + QStringLiteral("/tools");
+        if (PELKO_EXPECTED_BUILD_TYPE == GlobalFlags::CUSTOMER) {
+            QVERIFY(!context->dbCompare());
+            QVERIFY(!QFile::exists(tools));
+            return;
+        }
+        QVERIFY(context->dbCompare());
+        QCOMPARE(context->dbCompare()->parent(), context);
+        QCOMPARE(context->property("dbCompare").value<DBCompare *>(), context->dbCompare());
+        QVERIFY(context->dbCompare()->available());
+        QVERIFY(QFileInfo(tools + QStringLiteral("/vyt-dbcompare.exe")).isExecutable());
+        QVERIFY(QFile::exists(tools + QStringLiteral("/vyt-dbcompare.hash")));
     }
 
     void qmlSeesTheSameContext()

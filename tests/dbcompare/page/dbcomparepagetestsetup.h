@@ -1,0 +1,65 @@
+#pragma once
+
+#include "qmltestsetup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlContext>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
+
+// SQLite files for the comparison page tests, made below one temporary folder.
+class CompareFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A database with one table of specification rows, the first row's charge given; as a
+    // file URL.
+    Q_INVOKABLE QString makeDatabase(const QString &name, double charge)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pagefixture"));
+            db.setDatabaseName(path);
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.exec(QStringLiteral("CREATE TABLE spec (id INTEGER PRIMARY KEY, name TEXT, charge REAL)"));
+                query.prepare(QStringLiteral("INSERT INTO spec VALUES (1, 'R-134a unit', ?)"));
+                query.addBindValue(charge);
+                query.exec();
+                query.exec(QStringLiteral("INSERT INTO spec VALUES (2, 'R-1234yf unit', 0.95)"));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("pagefixture"));
+        return QUrl::fromLocalFile(path).toString();
+    }
+
+    // The URL of a file in the folder that need not exist.
+    Q_INVOKABLE QString fileUrl(const QString &name) const { return QUrl::fromLocalFile(m_dir.filePath(name)).toString(); }
+    Q_INVOKABLE bool exists(const QString &path) const { return QFile::exists(path); }
+    Q_INVOKABLE void remove(const QString &path) const { QFile::remove(path); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The shared test set-up plus the files, published to the documents as compareFiles.
+class DBComparePageTestSetup : public QmlTestSetup
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        QmlTestSetup::qmlEngineAvailable(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("compareFiles"), &m_files);
+    }
+
+private:
+    CompareFiles m_files;
+};

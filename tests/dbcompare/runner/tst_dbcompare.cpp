@@ -1,0 +1,340 @@
+#include "appstartup.h"
+#include "core/messagecollector.h"
+#include "dbcompare.h"
+#include "globalutility.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <csignal>
+#include <sys/stat.h>
+
+// The comparison runner with real child processes. The program embedded in this test's
+// resources is the stand-in of standin.cpp; the environment variable DBCOMPARE_STANDIN,
+// which the child inherits, picks how it behaves.
+class TestDBCompare : public QObject
+{
+    Q_OBJECT
+
+    // The runner's signals in the order they came, e.g. "started", "error 2".
+    class SignalLog : public QObject
+    {
+    public:
+        explicit SignalLog(DBCompare *runner)
+        {
+            connect(runner, &DBCompare::processStarted, this, [this] { events << QStringLiteral("started"); });
+            connect(runner, &DBCompare::processFinished, this, [this] { events << QStringLiteral("finished"); });
+            connect(runner, &DBCompare::processError, this,
+                    [this](int error) { events << QStringLiteral("error %1").arg(error); });
+        }
+        // True once the run has ended with processFinished or processError(EXITERROR).
+        bool ended() const
+        {
+            return events.contains(QStringLiteral("finished")) || events.contains(QStringLiteral("error 2"));
+        }
+        QStringList events;
+    };
+
+    QTemporaryDir m_files;
+
+    static QString toolsDir() { return GlobalUtility::appDataPath() + QStringLiteral("/tools"); }
+    static QString callFile() { return toolsDir() + QStringLiteral("/standin-call.txt"); }
+    static QString url(const QString &path) { return QUrl::fromLocalFile(path).toString(); }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void write(const QString &path, const QByteArray &content)
+    {
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+        f.write(content);
+    }
+    // The stand-in's record of its call: working folder, process id, argument count, arguments.
+    static QStringList call()
+    {
+        QStringList lines = QString::fromLocal8Bit(read(callFile())).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    static void setMode(const char *mode) { qputenv("DBCOMPARE_STANDIN", mode); }
+    void setPaths(DBCompare &runner, const QString &db1, const QString &db2, const QString &out)
+    {
+        runner.setDb1Path(db1.isEmpty() ? QString() : url(m_files.filePath(db1)));
+        runner.setDb2Path(db2.isEmpty() ? QString() : url(m_files.filePath(db2)));
+        runner.setOutPath(out.isEmpty() ? QString() : url(m_files.filePath(out)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppStartup::setIdentity();
+        QVERIFY(m_files.isValid());
+        QDir(GlobalUtility::appDataPath()).removeRecursively();
+    }
+
+    void init()
+    {
+        setMode("ok");
+        QFile::remove(callFile());
+    }
+
+    // Runs first, on the fresh settings store and application-data folder of this process.
+    void firstStartInstallsTheProgram()
+    {
+        QVERIFY(!QFile::exists(toolsDir()));
+        const QString reportDefault = QDir::current().filePath(QStringLiteral("report.xlsx"));
+        DBCompare runner;
+        QVERIFY(runner.available());
+        QCOMPARE(runner.toolPath(), GlobalUtility::appDataPath() + QStringLiteral("/tools/vyt-dbcompare.exe"));
+        QCOMPARE(runner.db1Path(), QString());
+        QCOMPARE(runner.db2Path(), QString());
+        QCOMPARE(runner.outPath(), reportDefault);
+
+        // The installed copy is the embedded program, executable for its owner, and its hash
+        // file's first line is the program's SHA-256 as CMake wrote it.
+        const QByteArray program = read(QStringLiteral(":/Others/tools/vyt-dbcompare.exe"));
+        QVERIFY(program.size() > 1000);
+        QCOMPARE(read(runner.toolPath()), program);
+        const QByteArray hashFile = read(toolsDir() + QStringLiteral("/vyt-dbcompare.hash"));
+        QCOMPARE(hashFile, read(QStringLiteral(":/Others/tools/vyt-dbcompare.hash")));
+        QCOMPARE(hashFile.split('\n').first(), QCryptographicHash::hash(program, QCryptographicHash::Sha256).toHex());
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(runner.toolPath()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0711));
+    }
+
+    void laterStartsCheckTheHash_data()
+    {
+        QTest::addColumn<bool>("hashChanged");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("same hash: the installed copy stays")
+            << false << QStringLiteral("[GlobalUtility] (copyToAppData) files are unchanged");
+        QTest::newRow("other hash: installed again") << true << QStringLiteral("[GlobalUtility] (copyToAppData) hashCheck result: true");
+    }
+    void laterStartsCheckTheHash()
+    {
+        QFETCH(bool, hashChanged);
+        QFETCH(QString, logLine);
+        const QString installed = toolsDir() + QStringLiteral("/vyt-dbcompare.exe");
+        const QString installedHash = toolsDir() + QStringLiteral("/vyt-dbcompare.hash");
+        { DBCompare first; QVERIFY(first.available()); }
+        write(installed, "edited by hand");
+        if (hashChanged)
+            write(installedHash, "0000\n");
+
+        MessageCollector log;
+        DBCompare runner;
+        QVERIFY(runner.available());
+        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
+        const QByteArray program = read(QStringLiteral(":/Others/tools/vyt-dbcompare.exe"));
+        QCOMPARE(read(installed), hashChanged ? program : QByteArray("edited by hand"));
+        if (hashChanged)
+            QCOMPARE(read(installedHash), read(QStringLiteral(":/Others/tools/vyt-dbcompare.hash")));
+        // Leave the real stand-in in place for the runs below.
+        QFile::remove(installedHash);
+        DBCompare restore;
+        QCOMPARE(read(installed), program);
+    }
+
+    void settersTakeUrls_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("db1path") << QStringLiteral("db1path");
+        QTest::newRow("db2path") << QStringLiteral("db2path");
+        QTest::newRow("outpath") << QStringLiteral("outpath");
+    }
+    void settersTakeUrls()
+    {
+        QFETCH(QString, key);
+        DBCompare runner;
+        const QByteArray property = key == QLatin1String("db1path") ? "db1Path"
+                                    : key == QLatin1String("db2path") ? "db2Path" : "outPath";
+        const int index = runner.metaObject()->indexOfProperty(property);
+        QMetaProperty meta = runner.metaObject()->property(index);
+        QSignalSpy changed(&runner, meta.notifySignal());
+        const QString settingsKey = QStringLiteral("dbCompare/") + key;
+        const QString path = m_files.filePath(QStringLiteral("spec data/spec #1.db"));
+
+        QVERIFY(meta.write(&runner, url(path)));
+        QCOMPARE(meta.read(&runner).toString(), path);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(QSettings().value(settingsKey).toString(), path);
+
+        // The same URL again changes nothing and writes nothing.
+        QSettings().remove(settingsKey);
+        QVERIFY(meta.write(&runner, url(path)));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!QSettings().contains(settingsKey));
+
+        // A text that is no file URL stores the empty path.
+        QVERIFY(meta.write(&runner, QStringLiteral("https://example.invalid/spec.db")));
+        QCOMPARE(meta.read(&runner).toString(), QString());
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(QSettings().value(settingsKey, QStringLiteral("<none>")).toString(), QString());
+
+        // A new runner reads what was stored.
+        QVERIFY(meta.write(&runner, url(path)));
+        DBCompare later;
+        QCOMPARE(meta.read(&later).toString(), path);
+    }
+
+    void programGetsSixArguments_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("three paths") << QStringList{QStringLiteral("a.db"), QStringLiteral("b c.db"), QStringLiteral("out.xlsx")};
+        QTest::newRow("all empty") << QStringList{QString(), QString(), QString()};
+    }
+    void programGetsSixArguments()
+    {
+        QFETCH(QStringList, paths);
+        DBCompare runner;
+        setPaths(runner, paths[0], paths[1], paths[2]);
+        SignalLog signalLog(&runner);
+        MessageCollector log;
+        runner.startProcess();
+        QTRY_VERIFY(signalLog.ended());
+        QCOMPARE(signalLog.events, (QStringList{QStringLiteral("started"), QStringLiteral("finished")}));
+
+        const QStringList lines = call();
+        QCOMPARE(lines.size(), 3 + 6);
+        QCOMPARE(lines[0], QFileInfo(toolsDir()).canonicalFilePath());
+        QCOMPARE(lines[2], QStringLiteral("6"));
+        QCOMPARE(lines.mid(3), (QStringList{QStringLiteral("-d"), runner.db1Path(), QStringLiteral("-c"), runner.db2Path(),
+                                            QStringLiteral("-o"), runner.outPath()}));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(lines[4 + 2 * i], paths[i].isEmpty() ? QString() : m_files.filePath(paths[i]));
+        if (!paths[2].isEmpty())
+            QCOMPARE(read(runner.outPath()), QByteArray("stand-in report\n"));
+
+        const QString tag = QStringLiteral("[DBCOMPARE] (startProcess) ");
+        QVERIFY(log.contains(tag + QStringLiteral("program: \"%1\"").arg(runner.toolPath())));
+        QVERIFY(log.contains(tag + QStringLiteral("toolPath exists: true")));
+        QVERIFY(log.contains(tag + QStringLiteral("(processStdOut) \"comparing ok\\n\"")));
+        QVERIFY(log.contains(tag + QStringLiteral("(processStdErr) \"stand-in on stderr\\n\"")));
+    }
+
+    void endOfRun_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("logLine");
+        const QString finished = QStringLiteral("[DBCOMPARE] (finished) process finished with exitCode: ");
+        QTest::newRow("exit code 0") << QByteArray("ok") << QStringList{QStringLiteral("started"), QStringLiteral("finished")}
+                                     << finished + QStringLiteral("0 and exitStatus: QProcess::NormalExit");
+        QTest::newRow("exit code 1") << QByteArray("exit1") << QStringList{QStringLiteral("started"), QStringLiteral("error 2")}
+                                     << finished + QStringLiteral("1 and exitStatus: QProcess::NormalExit");
+        QTest::newRow("crash") << QByteArray("abort")
+                               << QStringList{QStringLiteral("started"), QStringLiteral("error 1"), QStringLiteral("error 2")}
+                               << QStringLiteral("[DBCOMPARE] (errorOccurred) error on process: QProcess::Crashed");
+    }
+    void endOfRun()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(QStringList, events);
+        QFETCH(QString, logLine);
+        DBCompare runner;
+        setPaths(runner, QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("end.xlsx"));
+        setMode(mode.constData());
+        SignalLog signalLog(&runner);
+        MessageCollector log;
+        runner.startProcess();
+        QTRY_VERIFY(signalLog.ended());
+        QTest::qWait(50); // nothing may follow the end
+        QCOMPARE(signalLog.events, events);
+        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
+    }
+
+    void programThatCannotStart()
+    {
+        // A file where the tools folder belongs: the program cannot be put in place.
+        QDir(toolsDir()).removeRecursively();
+        write(toolsDir(), "not a folder");
+        DBCompare runner;
+        QVERIFY(!runner.available());
+        SignalLog signalLog(&runner);
+        MessageCollector log;
+        runner.startProcess();
+        QTRY_VERIFY(signalLog.events.contains(QStringLiteral("error 1")));
+        QTest::qWait(50);
+        // The platform reports the failed start inside the start call or just after it.
+        QStringList events = signalLog.events;
+        events.removeAll(QStringLiteral("started"));
+        QCOMPARE(events, (QStringList{QStringLiteral("error 0"), QStringLiteral("error 1")}));
+        QCOMPARE(signalLog.events.first(), QStringLiteral("error 0"));
+        QVERIFY(log.contains(QStringLiteral("[DBCOMPARE] (startProcess) toolPath exists: false")));
+        QVERIFY(log.contains(QStringLiteral("[DBCOMPARE] (errorOccurred) error on process: QProcess::FailedToStart")));
+
+        // Every start of a runner without its program says so first.
+        signalLog.events.clear();
+        runner.startProcess();
+        QTRY_VERIFY(signalLog.events.contains(QStringLiteral("error 1")));
+        QCOMPARE(signalLog.events.first(), QStringLiteral("error 0"));
+
+        QFile::remove(toolsDir());
+        QVERIFY(DBCompare().available());
+    }
+
+    void secondStartEndsTheFirstRun_data()
+    {
+        QTest::addColumn<QByteArray>("firstMode");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("ends on request") << QByteArray("wait")
+                                         << QStringLiteral("[DBCOMPARE] (startProcess) earlier comparison ended: QProcess::CrashExit");
+        QTest::newRow("ignores the request: killed")
+            << QByteArray("stubborn")
+            << QStringLiteral("[DBCOMPARE] (startProcess) WARN: the earlier comparison did not end on request, killing it");
+    }
+    void secondStartEndsTheFirstRun()
+    {
+        QFETCH(QByteArray, firstMode);
+        QFETCH(QString, logLine);
+        DBCompare runner;
+        setPaths(runner, QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("second.xlsx"));
+        QFile::remove(m_files.filePath(QStringLiteral("second.xlsx")));
+        SignalLog signalLog(&runner);
+        setMode(firstMode.constData());
+        runner.startProcess();
+        QTRY_COMPARE(call().size(), 9); // the first program runs
+        const qint64 firstPid = call().at(1).toLongLong();
+        QVERIFY(firstPid > 0);
+
+        setMode("ok");
+        MessageCollector log;
+        runner.startProcess();
+        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
+        QVERIFY(log.messages().join('\n').contains(QStringLiteral("ending the earlier comparison")));
+        // The first program is gone (ended and reaped) before the second one starts.
+        QCOMPARE(::kill(pid_t(firstPid), 0), -1);
+
+        QTRY_VERIFY(signalLog.ended());
+        QTest::qWait(100);
+        QCOMPARE(signalLog.events, (QStringList{QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("finished")}));
+        QVERIFY(call().at(1).toLongLong() != firstPid);
+        QCOMPARE(read(m_files.filePath(QStringLiteral("second.xlsx"))), QByteArray("stand-in report\n"));
+    }
+
+    void runnerGoneWithItsProgram()
+    {
+        qint64 pid = 0;
+        {
+            DBCompare runner;
+            setMode("stubborn");
+            runner.startProcess();
+            QTRY_COMPARE(call().size(), 9);
+            pid = call().at(1).toLongLong();
+        }
+        QCOMPARE(::kill(pid_t(pid), 0), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDBCompare)
+#include "tst_dbcompare.moc"

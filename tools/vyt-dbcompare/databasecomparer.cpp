@@ -1,0 +1,73 @@
+#include "databasecomparer.h"
+
+#include "sqlitedatabase.h"
+#include "tablecomparer.h"
+
+#include <map>
+
+namespace {
+
+// The tables of both databases under one folded name.
+struct TablePair {
+    const TableSchema *table1 = nullptr;
+    const TableSchema *table2 = nullptr;
+};
+
+} // namespace
+
+DatabaseComparer::DatabaseComparer(const SqliteDatabase &db1, const SqliteDatabase &db2, std::ostream &progress)
+    : m_db1(db1)
+    , m_db2(db2)
+    , m_progress(progress)
+{
+}
+
+bool DatabaseComparer::run(std::vector<TableDifference> &tables, Failure &failure)
+{
+    std::map<std::string, TablePair> pairs;
+    for (const TableSchema &table : m_db1.tables())
+        pairs[foldedName(table.name)].table1 = &table;
+    for (const TableSchema &table : m_db2.tables())
+        pairs[foldedName(table.name)].table2 = &table;
+
+    const TableComparer comparer(m_db1, m_db2);
+    size_t number = 0;
+    for (const auto &entry : pairs) {
+        const TablePair &pair = entry.second;
+        TableDifference difference;
+        bool ok;
+        if (pair.table1 && pair.table2)
+            ok = comparer.compare(*pair.table1, *pair.table2, difference, failure);
+        else
+            ok = comparer.listOnlyTable(pair.table1 ? *pair.table1 : *pair.table2, pair.table1 != nullptr, difference, failure);
+        if (!ok)
+            return false;
+        reportProgress(++number, pairs.size(), difference);
+        tables.push_back(std::move(difference));
+    }
+    return true;
+}
+
+void DatabaseComparer::reportProgress(size_t number, size_t count, const TableDifference &table)
+{
+    m_progress << "[" << number << "/" << count << "] table " << table.name << ": ";
+    switch (table.presence) {
+    case TableDifference::Presence::OnlyInDb1:
+        m_progress << "only in DB1 (rows: " << table.removedRows.size() << ")";
+        break;
+    case TableDifference::Presence::OnlyInDb2:
+        m_progress << "only in DB2 (rows: " << table.addedRows.size() << ")";
+        break;
+    case TableDifference::Presence::Both:
+        if (!table.hasDifferences()) {
+            m_progress << "no differences";
+            break;
+        }
+        if (!table.columnDifferences.empty())
+            m_progress << "column differences: " << table.columnDifferences.size() << ", ";
+        m_progress << "rows added: " << table.addedRows.size() << ", removed: " << table.removedRows.size()
+                   << ", changed: " << table.changedRows;
+        break;
+    }
+    m_progress << std::endl;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "failure.h"
+#include "tabledifference.h"
+
+#include <ostream>
+#include <vector>
+
+class SqliteDatabase;
+
+// Compares every table of two opened databases, in the order of their names, and writes
+// one progress line per table.
+class DatabaseComparer
+{
+public:
+    DatabaseComparer(const SqliteDatabase &db1, const SqliteDatabase &db2, std::ostream &progress);
+
+    bool run(std::vector<TableDifference> &tables, Failure &failure);
+
+private:
+    void reportProgress(size_t number, size_t count, const TableDifference &table);
+
+    const SqliteDatabase &m_db1;
+    const SqliteDatabase &m_db2;
+    std::ostream &m_progress;
+};

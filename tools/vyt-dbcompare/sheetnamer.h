@@ -1,0 +1,23 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+// Gives each table a worksheet name that Excel accepts: at most 31 characters, none of
+// []:*?/\ or control characters, no apostrophe, not "History", and unique without regard
+// to case (a clash gets " (2)", " (3)", ...).
+class SheetNamer
+{
+public:
+    static constexpr size_t maxLength = 31;
+
+    // Takes the name and gives it back made valid and unique.
+    std::string take(const std::string &wanted);
+
+private:
+    static std::string cleaned(const std::string &wanted);
+    static std::string truncated(const std::string &name, size_t characters);
+    bool isTaken(const std::string &name) const;
+
+    std::set<std::string> m_taken;
+};

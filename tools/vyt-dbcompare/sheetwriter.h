@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sqlvalue.h"
+
+#include <xlsxwriter.h>
+
+#include <string>
+#include <vector>
+
+// The cell formats of a report, created once per workbook.
+struct ReportFormats {
+    lxw_format *title = nullptr;
+    lxw_format *bold = nullptr;
+    lxw_format *header = nullptr;
+    lxw_format *null = nullptr;
+    lxw_format *link = nullptr;
+};
+
+// Writes one worksheet line by line: cells of the current row, the row cursor, the
+// sheet's row limit, and column widths that fit the longest text written.
+class SheetWriter
+{
+public:
+    SheetWriter(lxw_worksheet *sheet, const ReportFormats &formats);
+
+    void text(lxw_col_t column, const std::string &content, lxw_format *format = nullptr);
+    // Text that may run over the empty cells to its right: it does not widen its column.
+    void note(lxw_col_t column, const std::string &content, lxw_format *format = nullptr);
+    void number(lxw_col_t column, double value);
+    void value(lxw_col_t column, const SqlValue &value);
+    void link(lxw_col_t column, const std::string &sheetName);
+    void boldRow(const std::vector<std::string> &cells, lxw_format *format);
+    void nextRow(lxw_row_t count = 1);
+
+    // Whether the given number of further rows still fits on the sheet.
+    bool hasRoomFor(size_t rows) const;
+    // Whether one more listed line fits; when it does not, the sheet gets a line saying
+    // that what follows is not listed (once) and false is returned.
+    bool roomForLine();
+    // Sets the column widths; the first write error, if any (LXW_NO_ERROR otherwise).
+    lxw_error finish();
+
+    const ReportFormats &formats() const { return m_formats; }
+
+private:
+    void record(lxw_error error);
+    void widen(lxw_col_t column, size_t characters);
+
+    lxw_worksheet *m_sheet;
+    const ReportFormats &m_formats;
+    lxw_row_t m_row = 0;
+    std::vector<size_t> m_widths;
+    lxw_error m_error = LXW_NO_ERROR;
+    bool m_full = false;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "sqlvalue.h"
+
+#include <string>
+#include <vector>
+
+// A column present in one database only, or declared with another type.
+struct ColumnDifference {
+    enum class Kind { OnlyInDb1, OnlyInDb2, TypeDiffers };
+    Kind kind = Kind::OnlyInDb1;
+    std::string column;
+    std::string db1Type;
+    std::string db2Type;
+};
+
+// One value that differs between two rows with the same key.
+struct ChangedValue {
+    std::string key;
+    std::string column;
+    SqlValue db1Value;
+    SqlValue db2Value;
+};
+
+// Everything that differs in one table. DB1 is the database compared, DB2 the one it is
+// compared with: rows only in DB2 are "added", rows only in DB1 "removed".
+struct TableDifference {
+    enum class Presence { Both, OnlyInDb1, OnlyInDb2 };
+
+    std::string name;
+    Presence presence = Presence::Both;
+    std::string matchedBy;                 // how rows were matched, as the report says it
+    std::vector<ColumnDifference> columnDifferences;
+    std::vector<std::string> commonColumns;  // the columns compared: in both databases
+    std::vector<std::string> removedColumns; // the columns of the removed rows: common ones first
+    std::vector<std::string> addedColumns;   // the columns of the added rows: common ones first
+    std::vector<SqlRow> removedRows;
+    std::vector<SqlRow> addedRows;
+    std::vector<ChangedValue> changedValues;
+    size_t changedRows = 0;
+
+    bool hasDifferences() const
+    {
+        return presence != Presence::Both || !columnDifferences.empty() || !removedRows.empty()
+            || !addedRows.empty() || changedRows > 0;
+    }
+};
