@@ -10,6 +10,7 @@
 #include "pelkowarrantycode.h"
 #include "toolitemmodel.h"
 #include "unitconv.h"
+#include "vindecode.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -27,6 +28,7 @@ class PAppContext : public QObject
     Q_PROPERTY(CReportCounter *reportsCounter READ reportsCounter NOTIFY reportsCounterChanged FINAL)
     Q_PROPERTY(PelkoClipboard *clipboard READ clipboard NOTIFY clipboardChanged FINAL)
     Q_PROPERTY(DBCompare *dbCompare READ dbCompare NOTIFY dbCompareChanged FINAL)
+    Q_PROPERTY(VinDecode *vinDecode READ vinDecode NOTIFY vinDecodeChanged FINAL)
 
 public:
     static PAppContext *instance();
@@ -42,6 +44,8 @@ public:
     PelkoClipboard *clipboard() const { return m_clipboard; }
     DBCompare *dbCompare() const { return m_dbCompare; }
     PelkoWarrantyCode *warrantyCode() const { return m_warrantyCode; }
+    // Null in CUSTOMER builds.
+    VinDecode *vinDecode() const { return m_vinDecode; }
 
 Q_SIGNALS:
     void toolModelChanged();
@@ -68,4 +72,5 @@ private:
     PelkoClipboard *m_clipboard = nullptr;
     DBCompare *m_dbCompare = nullptr;
     PelkoWarrantyCode *m_warrantyCode = nullptr;
+    VinDecode *m_vinDecode = nullptr;
 };
