@@ -10,7 +10,9 @@
 // Holds a worker thread in its event loop until the gate is opened; then the requests
 // posted to that thread meanwhile are delivered at once, in the order they were posted,
 // as they are when a user clicks several buttons while the worker is busy. They are
-// delivered also when the thread has been told to quit in between.
+// delivered also when the thread has been told to quit in between. The constructor
+// returns once the thread is held, so that a thread that has only just been started is
+// inside its event loop.
 class ThreadGate
 {
 public:
@@ -20,13 +22,16 @@ public:
     {
         m_object->moveToThread(thread);
         const std::shared_ptr<QSemaphore> open = m_open;
+        const auto held = std::make_shared<QSemaphore>();
         QMetaObject::invokeMethod(
             m_object,
-            [open] {
+            [open, held] {
+                held->release();
                 open->tryAcquire(1, 60000);
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             },
             Qt::QueuedConnection);
+        held->tryAcquire(1, 60000);
     }
     ~ThreadGate()
     {
