@@ -138,210 +138,220 @@ Rectangle {
         function onProcessStateChanged() { root.setProcessStateText() }
     }
 
-    ScrollView {
-        id: scrollView
+    // The scrolling column takes the height that the bottom row leaves, so that the
+    // statistics, "Delete data", the dates and the exports stay in view at any size.
+    ColumnLayout {
+        id: pageLayout
         anchors.fill: parent
         anchors.leftMargin: Scaling.ps_16
         anchors.topMargin: Scaling.ps_16
         anchors.bottomMargin: Scaling.ps_16
-        // The right margin is padding, so that the vertical scroll bar runs in it.
-        rightPadding: Scaling.ps_16
-        clip: true
-        contentWidth: availableWidth
-        contentHeight: pageColumn.implicitHeight
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        // Shown for as long as part of the page is out of view, not only while scrolling.
-        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        spacing: Scaling.ps_6
 
-        ColumnLayout {
-            id: pageColumn
-            width: scrollView.availableWidth
-            // At least as high as the view, so that the bottom row sits at its bottom.
-            height: Math.max(implicitHeight, scrollView.availableHeight)
-            spacing: 0
-
-            Text {
-                id: title
-                Layout.fillWidth: true
-                text: root.titleStr
-                color: Theme.textColor
-                font.pixelSize: Theme.activationDescriptionPixelSize
-                elide: Text.ElideRight
-            }
-
-            PSelectField {
-                id: folderField
-                objectName: "folderField"
-                Layout.fillWidth: true
-                Layout.fillHeight: false
-                Layout.topMargin: Scaling.ps_16
-                text: root.reportsProc.reportsPath
-                buttonText: qsTr("Set report folder")
-                onButtonClicked: root.openDialogAt(reportFolderDialog, root.reportsProc.reportsPath)
-            }
-
-            PButton {
-                id: updateButton
-                objectName: "updateButton"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: Scaling.ps_32
-                text: qsTr("Update Database")
-                enabled: root.hasReportsPath
-                onClicked: root.reportsProc.startProcessing()
-            }
+        ScrollView {
+            id: scrollView
+            objectName: "scrollView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // The right margin is padding, so that the vertical scroll bar runs in it.
+            rightPadding: Scaling.ps_16
+            clip: true
+            contentWidth: availableWidth
+            contentHeight: pageColumn.implicitHeight
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            // Shown for as long as part of the column is out of view, not only while scrolling.
+            ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
             ColumnLayout {
-                id: progressBlock
-                Layout.fillWidth: true
-                Layout.fillHeight: false
-                Layout.topMargin: Scaling.ps_16
-                Layout.leftMargin: Scaling.ps_32
-                Layout.rightMargin: Scaling.ps_32
-                spacing: Scaling.ps_6
-
-                Flow {
-                    id: countersRow
-                    objectName: "countersRow"
-                    Layout.fillWidth: true
-                    Layout.minimumHeight: 20
-                    spacing: Scaling.ps_12
-
-                    Text {
-                        objectName: "foundFilesText"
-                        height: 20
-                        verticalAlignment: Text.AlignVCenter
-                        textFormat: Text.RichText
-                        text: root.counterText("Found Files: ", root.reportsCounter.foundFiles, Theme.areaColor)
-                    }
-                    Text {
-                        objectName: "newFilesText"
-                        height: 20
-                        verticalAlignment: Text.AlignVCenter
-                        textFormat: Text.RichText
-                        text: root.counterText("New Files: ", root.reportsCounter.newFiles, Theme.areaColor)
-                    }
-                    Text {
-                        objectName: "changedFilesText"
-                        height: 20
-                        verticalAlignment: Text.AlignVCenter
-                        textFormat: Text.RichText
-                        text: root.counterText("Changed Files: ", root.reportsCounter.changedFiles, Theme.areaColor)
-                    }
-                    Text {
-                        objectName: "unchangedFilesText"
-                        height: 20
-                        verticalAlignment: Text.AlignVCenter
-                        textFormat: Text.RichText
-                        text: root.counterText("Unchanged Files: ", root.reportsCounter.unchangedFiles, Theme.areaColor)
-                    }
-                    Text {
-                        objectName: "errorFilesText"
-                        height: 20
-                        verticalAlignment: Text.AlignVCenter
-                        textFormat: Text.RichText
-                        text: root.counterText("Error Files: ", root.reportsCounter.skippedFiles, "red")
-                    }
-                }
-
-                PProgressBar {
-                    id: progressBar
-                    objectName: "progressBar"
-                    Layout.fillWidth: true
-                    value: 0
-                    indeterminate: false
-                }
+                id: pageColumn
+                width: scrollView.availableWidth
+                spacing: 0
 
                 Text {
-                    id: statusText
-                    objectName: "statusText"
+                    id: title
                     Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    color: Theme.areaColor
-                    wrapMode: Text.WordWrap
+                    text: root.titleStr
+                    color: Theme.textColor
+                    font.pixelSize: Theme.activationDescriptionPixelSize
+                    elide: Text.ElideRight
                 }
 
-                RowLayout {
-                    id: controlRow
-                    Layout.alignment: Qt.AlignRight
-                    // Keeps its height while the buttons are hidden, so the rows below stay put.
-                    Layout.preferredHeight: stopButton.implicitHeight
+                PSelectField {
+                    id: folderField
+                    objectName: "folderField"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: false
+                    Layout.topMargin: Scaling.ps_16
+                    text: root.reportsProc.reportsPath
+                    buttonText: qsTr("Set report folder")
+                    onButtonClicked: root.openDialogAt(reportFolderDialog, root.reportsProc.reportsPath)
+                }
 
-                    PButton {
-                        id: pauseButton
-                        objectName: "pauseButton"
-                        text: qsTr("PAUSE")
-                        visible: false
-                        onClicked: root.reportsProc.suspendProcessing()
-                    }
-                    PButton {
-                        id: resumeButton
-                        objectName: "resumeButton"
-                        text: qsTr("RESUME")
-                        visible: false
-                        // Resuming announces no signal of its own; the run goes on, so the
-                        // page goes back to its processing look.
-                        onClicked: {
-                            root.reportsProc.resumeProcessing()
-                            root.state = "processProcessing"
+                PButton {
+                    id: updateButton
+                    objectName: "updateButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: Scaling.ps_32
+                    text: qsTr("Update Database")
+                    enabled: root.hasReportsPath
+                    onClicked: root.reportsProc.startProcessing()
+                }
+
+                ColumnLayout {
+                    id: progressBlock
+                    Layout.fillWidth: true
+                    Layout.fillHeight: false
+                    Layout.topMargin: Scaling.ps_16
+                    Layout.leftMargin: Scaling.ps_32
+                    Layout.rightMargin: Scaling.ps_32
+                    spacing: Scaling.ps_4
+
+                    Flow {
+                        id: countersRow
+                        objectName: "countersRow"
+                        Layout.fillWidth: true
+                        Layout.minimumHeight: 20
+                        spacing: Scaling.ps_8
+
+                        Text {
+                            objectName: "foundFilesText"
+                            height: 20
+                            verticalAlignment: Text.AlignVCenter
+                            textFormat: Text.RichText
+                            text: root.counterText("Found Files: ", root.reportsCounter.foundFiles, Theme.areaColor)
+                        }
+                        Text {
+                            objectName: "newFilesText"
+                            height: 20
+                            verticalAlignment: Text.AlignVCenter
+                            textFormat: Text.RichText
+                            text: root.counterText("New Files: ", root.reportsCounter.newFiles, Theme.areaColor)
+                        }
+                        Text {
+                            objectName: "changedFilesText"
+                            height: 20
+                            verticalAlignment: Text.AlignVCenter
+                            textFormat: Text.RichText
+                            text: root.counterText("Changed Files: ", root.reportsCounter.changedFiles, Theme.areaColor)
+                        }
+                        Text {
+                            objectName: "unchangedFilesText"
+                            height: 20
+                            verticalAlignment: Text.AlignVCenter
+                            textFormat: Text.RichText
+                            text: root.counterText("Unchanged Files: ", root.reportsCounter.unchangedFiles, Theme.areaColor)
+                        }
+                        Text {
+                            objectName: "errorFilesText"
+                            height: 20
+                            verticalAlignment: Text.AlignVCenter
+                            textFormat: Text.RichText
+                            text: root.counterText("Error Files: ", root.reportsCounter.skippedFiles, "red")
                         }
                     }
-                    PButton {
-                        id: stopButton
-                        objectName: "stopButton"
-                        text: qsTr("STOP")
-                        visible: false
-                        onClicked: root.reportsProc.cancelProcessing()
+
+                    PProgressBar {
+                        id: progressBar
+                        objectName: "progressBar"
+                        Layout.fillWidth: true
+                        value: 0
+                        indeterminate: false
                     }
+
+                    Text {
+                        id: statusText
+                        objectName: "statusText"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        color: Theme.areaColor
+                        wrapMode: Text.WordWrap
+                    }
+
+                    RowLayout {
+                        id: controlRow
+                        Layout.alignment: Qt.AlignRight
+                        // Keeps its height while the buttons are hidden, so the rows below stay put.
+                        Layout.preferredHeight: stopButton.implicitHeight
+
+                        PButton {
+                            id: pauseButton
+                            objectName: "pauseButton"
+                            text: qsTr("PAUSE")
+                            visible: false
+                            onClicked: root.reportsProc.suspendProcessing()
+                        }
+                        PButton {
+                            id: resumeButton
+                            objectName: "resumeButton"
+                            text: qsTr("RESUME")
+                            visible: false
+                            // Resuming announces no signal of its own; the run goes on, so the
+                            // page goes back to its processing look.
+                            onClicked: {
+                                root.reportsProc.resumeProcessing()
+                                root.state = "processProcessing"
+                            }
+                        }
+                        PButton {
+                            id: stopButton
+                            objectName: "stopButton"
+                            text: qsTr("STOP")
+                            visible: false
+                            onClicked: root.reportsProc.cancelProcessing()
+                        }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            id: bottomRow
+            Layout.fillWidth: true
+            Layout.fillHeight: false
+            Layout.rightMargin: Scaling.ps_16
+            spacing: Scaling.ps_16
+
+            ColumnLayout {
+                Layout.alignment: Qt.AlignLeft | Qt.AlignBottom
+
+                Text {
+                    text: qsTr("Database Statistics")
+                    color: Theme.textColor
+                    font.bold: true
+                }
+                Text {
+                    objectName: "totReportsText"
+                    textFormat: Text.RichText
+                    text: root.counterText(qsTr("Total Reports: "), root.reportsProc.totReports, Theme.areaColor)
+                }
+                Text {
+                    objectName: "totTestsText"
+                    textFormat: Text.RichText
+                    text: root.counterText(qsTr("Total Tests: "), root.reportsProc.totTests, Theme.areaColor)
+                }
+                PButton {
+                    id: deleteButton
+                    objectName: "deleteButton"
+                    Layout.alignment: Qt.AlignBottom
+                    text: qsTr("Delete data")
+                    borderColor: "red"
+                    textColor: "red"
+                    enabled: root.hasReportsPath
+                    onClicked: deleteDialog.open()
                 }
             }
 
             Item {
-                Layout.fillHeight: true
-                Layout.minimumHeight: Scaling.ps_16
+                Layout.fillWidth: true
             }
 
-            RowLayout {
-                id: bottomRow
-                Layout.fillWidth: true
-                Layout.fillHeight: false
-                spacing: Scaling.ps_16
+            ColumnLayout {
+                Layout.alignment: Qt.AlignRight | Qt.AlignBottom
 
-                ColumnLayout {
-                    Layout.alignment: Qt.AlignLeft | Qt.AlignBottom
-
-                    Text {
-                        text: qsTr("Database Statistics")
-                        color: Theme.textColor
-                        font.bold: true
-                    }
-                    Text {
-                        objectName: "totReportsText"
-                        textFormat: Text.RichText
-                        text: root.counterText(qsTr("Total Reports: "), root.reportsProc.totReports, Theme.areaColor)
-                    }
-                    Text {
-                        objectName: "totTestsText"
-                        textFormat: Text.RichText
-                        text: root.counterText(qsTr("Total Tests: "), root.reportsProc.totTests, Theme.areaColor)
-                    }
-                    PButton {
-                        id: deleteButton
-                        objectName: "deleteButton"
-                        Layout.alignment: Qt.AlignBottom
-                        text: qsTr("Delete data")
-                        borderColor: "red"
-                        textColor: "red"
-                        enabled: root.hasReportsPath
-                        onClicked: deleteDialog.open()
-                    }
-                }
-
-                Item {
-                    Layout.fillWidth: true
-                }
-
-                ColumnLayout {
+                // Side by side, so that the bottom row is no higher than its left half.
+                RowLayout {
                     Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+                    spacing: Scaling.ps_16
 
                     PDatePicker {
                         id: fromDatePicker
@@ -359,31 +369,31 @@ Rectangle {
                         date: root.reportsProc.expToDate
                         onDateSelected: root.reportsProc.expToDate = selecteddate
                     }
-                    PButton {
-                        id: periodExportButton
-                        objectName: "periodExportButton"
-                        Layout.alignment: Qt.AlignRight | Qt.AlignBottom
-                        text: qsTr("Export KPIs for Period")
-                        enabled: root.hasPeriod
-                        onClicked: root.openDialogAt(kpiRangeExportDialog, root.reportsProc.lastExpKPIRangeFolder)
-                    }
-                    RowLayout {
-                        Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+                }
+                PButton {
+                    id: periodExportButton
+                    objectName: "periodExportButton"
+                    Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+                    text: qsTr("Export KPIs for Period")
+                    enabled: root.hasPeriod
+                    onClicked: root.openDialogAt(kpiRangeExportDialog, root.reportsProc.lastExpKPIRangeFolder)
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight | Qt.AlignBottom
 
-                        PButton {
-                            id: kpiExportButton
-                            objectName: "kpiExportButton"
-                            text: qsTr("Export KPIs")
-                            enabled: root.hasReportsPath
-                            onClicked: root.openDialogAt(kpiExportDialog, root.reportsProc.lastExpKPIFolder)
-                        }
-                        PButton {
-                            id: allExportButton
-                            objectName: "allExportButton"
-                            text: qsTr("Export all")
-                            enabled: root.hasReportsPath
-                            onClicked: root.openDialogAt(allExportDialog, root.reportsProc.lastExpAllFolder)
-                        }
+                    PButton {
+                        id: kpiExportButton
+                        objectName: "kpiExportButton"
+                        text: qsTr("Export KPIs")
+                        enabled: root.hasReportsPath
+                        onClicked: root.openDialogAt(kpiExportDialog, root.reportsProc.lastExpKPIFolder)
+                    }
+                    PButton {
+                        id: allExportButton
+                        objectName: "allExportButton"
+                        text: qsTr("Export all")
+                        enabled: root.hasReportsPath
+                        onClicked: root.openDialogAt(allExportDialog, root.reportsProc.lastExpAllFolder)
                     }
                 }
             }

@@ -213,8 +213,18 @@ QSqlDatabase GlobalUtility::getDatabase()
     if (db.open())
         applyConnectionPragmas(db);
     else
-        Q_EMIT PAppContext::instance()->databaseError(db.lastError().text());
+        emitDatabaseError(db.lastError().text());
     return db;
+}
+
+void GlobalUtility::emitDatabaseError(const QString &error)
+{
+    if (!PAppContext::exists())
+        return;
+    // Off the application's thread instance() never creates a context; it is null only if
+    // the last one went away in between.
+    if (PAppContext *context = PAppContext::instance())
+        Q_EMIT context->databaseError(error);
 }
 
 bool GlobalUtility::reportTablesPresent(QSqlDatabase &db)

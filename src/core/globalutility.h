@@ -31,6 +31,9 @@ public:
     // missing; all or nothing. Then makes sure the lookup indexes exist.
     static bool initializeEmptyDatabase(QSqlDatabase db);
     static void applyConnectionPragmas(QSqlDatabase &db);
+    // Emits PAppContext::databaseError while a context exists; a worker that fails after
+    // the context has gone reports nothing rather than starting a new one.
+    static void emitDatabaseError(const QString &error);
 
     void installMessageHandler();
     QByteArray getFileHash(const QString &filePath, QCryptographicHash::Algorithm algorithm) const;

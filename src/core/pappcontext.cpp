@@ -3,13 +3,23 @@
 #include "globalflags.h"
 #include "globalutility.h"
 
+#include <QAtomicPointer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QQmlEngine>
 #include <QSqlError>
+#include <QThread>
 #include <QUrl>
 
 namespace {
-PAppContext *s_context = nullptr;
+// Read by worker threads when they report a database failure.
+QAtomicPointer<PAppContext> s_context;
+
+bool onApplicationThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 }
 
 PAppContext::PAppContext(QObject *parent)
@@ -39,8 +49,12 @@ PAppContext::PAppContext(QObject *parent)
 
 PAppContext::~PAppContext()
 {
-    if (s_context == this)
-        s_context = nullptr;
+    // The tool objects go first, while the context can still be reached: the report
+    // controller waits here for its worker threads, and a worker that fails on the
+    // database meanwhile reports through the context.
+    while (!children().isEmpty())
+        delete children().first();
+    s_context.testAndSetOrdered(this, nullptr);
 }
 
 void PAppContext::fillToolList()
@@ -85,20 +99,25 @@ void PAppContext::openDefaultConnection()
 
 PAppContext *PAppContext::instance()
 {
-    if (!s_context)
-        s_context = new PAppContext();
-    return s_context;
+    if (PAppContext *context = s_context.loadAcquire())
+        return context;
+    // Only the application's thread creates the context; a worker that asks while there
+    // is none (at shutdown, once the context has gone) gets null.
+    if (!onApplicationThread())
+        return nullptr;
+    s_context.storeRelease(new PAppContext());
+    return s_context.loadAcquire();
 }
 
 bool PAppContext::exists()
 {
-    return s_context != nullptr;
+    return s_context.loadAcquire() != nullptr;
 }
 
 QObject *PAppContext::qmlInstance(QQmlEngine *engine, QJSEngine *scriptEngine)
 {
     Q_UNUSED(scriptEngine)
-    if (!s_context)
-        s_context = new PAppContext(engine);
-    return s_context;
+    if (!s_context.loadAcquire())
+        s_context.storeRelease(new PAppContext(engine));
+    return s_context.loadAcquire();
 }

@@ -31,6 +31,8 @@ class PAppContext : public QObject
     Q_PROPERTY(VinDecode *vinDecode READ vinDecode NOTIFY vinDecodeChanged FINAL)
 
 public:
+    // The context; created on first use on the application's thread. On any other thread
+    // it is null while no context exists.
     static PAppContext *instance();
     static QObject *qmlInstance(QQmlEngine *engine, QJSEngine *scriptEngine);
     // True once a context exists; lets shutdown code avoid creating one needlessly.

@@ -1,7 +1,6 @@
 #include "creportdbops.h"
 
 #include "globalutility.h"
-#include "pappcontext.h"
 #include "reporttables.h"
 
 #include <QDebug>
@@ -9,10 +8,9 @@
 #include <QSqlQuery>
 
 namespace {
-void reportError(const QString &error)
+void logError(const QString &error)
 {
     qDebug() << "[CReportDBOps]" << "(deleteAllCReportData)" << "ERROR:" << error;
-    Q_EMIT PAppContext::instance()->databaseError(error);
 }
 
 QString resetSequence(const QString &table)
@@ -32,7 +30,7 @@ void CReportDBOps::deleteAllCReportData()
     Q_EMIT deleteAllCReportDataStarted();
     QSqlDatabase db = GlobalUtility::getDatabase();
     if (!db.isOpen())
-        reportError(db.lastError().text());
+        logError(db.lastError().text()); // getDatabase has announced the failure already
     else
         runDeletion(db);
     Q_EMIT deleteAllCReportDataFinished();
@@ -52,7 +50,9 @@ bool CReportDBOps::runDeletion(QSqlDatabase &db)
     QSqlQuery query(db);
     for (const QString &statement : statements) {
         if (!query.exec(statement)) {
-            reportError(query.lastError().text());
+            const QString error = query.lastError().text();
+            logError(error);
+            GlobalUtility::emitDatabaseError(error);
             return false;
         }
     }

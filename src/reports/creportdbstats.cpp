@@ -1,7 +1,6 @@
 #include "creportdbstats.h"
 
 #include "globalutility.h"
-#include "pappcontext.h"
 #include "reporttables.h"
 
 #include <QDebug>
@@ -19,7 +18,7 @@ bool CReportDBStats::countRows(QSqlDatabase &db, const QString &table, int *coun
     if (!query.prepare(QStringLiteral("SELECT COUNT(1) FROM \"%1\"").arg(table)) || !query.exec() || !query.next()) {
         const QString error = query.lastError().text();
         qDebug() << "[CReportDBStats]" << "(requestUpdate)" << "ERROR:" << error;
-        Q_EMIT PAppContext::instance()->databaseError(error);
+        GlobalUtility::emitDatabaseError(error);
         return false;
     }
     *count = query.value(0).toInt();
@@ -31,9 +30,8 @@ void CReportDBStats::requestUpdate()
     qDebug() << "[CReportDBStats]" << "(requestUpdate)" << "Requested database stats update";
     QSqlDatabase db = GlobalUtility::getDatabase();
     if (!db.isOpen()) {
-        const QString error = db.lastError().text();
-        qDebug() << "[CReportDBStats]" << "(requestUpdate)" << "ERROR:" << error;
-        Q_EMIT PAppContext::instance()->databaseError(error);
+        // getDatabase has announced the failure already.
+        qDebug() << "[CReportDBStats]" << "(requestUpdate)" << "ERROR:" << db.lastError().text();
         return;
     }
     int count = 0;

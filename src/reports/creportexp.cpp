@@ -1,7 +1,6 @@
 #include "creportexp.h"
 
 #include "globalutility.h"
-#include "pappcontext.h"
 #include "reporttables.h"
 
 #include <QCoreApplication>
@@ -84,7 +83,13 @@ void CReportExp::requestStop()
 
 bool CReportExp::exportTo(int type, QString path, QDate dateFrom, QDate dateTo)
 {
-    return m_requests.submit([=] { return dispatch(type, path, dateFrom, dateTo); });
+    // A request held back behind a running export and dropped by STOP writes nothing and
+    // announces neither start nor end: the page never saw it begin.
+    const auto dropped = [type, path] {
+        qDebug() << "[CReportExp]" << "(exportTo)" << "STOP requested, queued export dropped, type:" << type
+                 << "path:" << path;
+    };
+    return m_requests.submit([=] { return dispatch(type, path, dateFrom, dateTo); }, dropped);
 }
 
 bool CReportExp::dispatch(int type, const QString &path, const QDate &dateFrom, const QDate &dateTo)
@@ -110,11 +115,9 @@ bool CReportExp::dispatch(int type, const QString &path, const QDate &dateFrom, 
 
 bool CReportExp::openConnection(QSqlDatabase *db)
 {
+    // A connection that does not open has been announced by getDatabase.
     *db = GlobalUtility::getDatabase();
-    if (db->isOpen())
-        return true;
-    Q_EMIT PAppContext::instance()->databaseError(db->lastError().text());
-    return false;
+    return db->isOpen();
 }
 
 bool CReportExp::runQuery(QSqlQuery &query, const QString &statement, const QVariantMap &bindings,
@@ -129,7 +132,7 @@ bool CReportExp::runQuery(QSqlQuery &query, const QString &statement, const QVar
     }
     const QString error = query.lastError().text();
     qDebug() << "[CReportExp]" << method << "ERROR:" << error;
-    Q_EMIT PAppContext::instance()->databaseError(error);
+    GlobalUtility::emitDatabaseError(error);
     return false;
 }
 

@@ -18,7 +18,10 @@ void FileGlobberWorker::requestStop()
 
 void FileGlobberWorker::doWork(QString path, QStringList filters)
 {
-    m_requests.submit([this, path, filters] { return walk(path, filters); });
+    const auto dropped = [path] {
+        qDebug() << "[FileGlobberWorker]" << "(doWork)" << "STOP requested, queued walk dropped" << path;
+    };
+    m_requests.submit([this, path, filters] { return walk(path, filters); }, dropped);
 }
 
 bool FileGlobberWorker::walk(const QString &path, const QStringList &filters)

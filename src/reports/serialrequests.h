@@ -7,18 +7,19 @@
 // Keeps the requests of a worker object in order. The long runs of a worker process their
 // thread's pending events after every item, so that a queued stop request can land; a
 // second request delivered there would otherwise run inside the first one. Such a request
-// is held back and run after the current one has returned, and a stop request that
-// arrives after it is kept for it, as if both had been delivered one after the other.
+// is held back and run after the current one has returned. A stop request stops the run
+// that is under way and drops every request held back behind it; the dropped requests are
+// told so and never run.
 class SerialRequests
 {
 public:
     // Runs the job now and then every job held back meanwhile; returns the job's result.
-    // Inside a running job, the job is held back and false is returned.
-    bool submit(std::function<bool()> job);
+    // Inside a running job, the job is held back and false is returned; `dropped` is called
+    // instead of the job when a stop request drops it.
+    bool submit(std::function<bool()> job, std::function<void()> dropped = {});
 
-    // Called by a job when it starts: clears the stop flag (or sets it, when a stop was
-    // requested after the job's own request).
-    void beginRun();
+    // Called by a job when it starts: clears a stop request left from before it.
+    void beginRun() { m_stop = false; }
     void requestStop();
     bool stopRequested() const { return m_stop; }
     void clearStop() { m_stop = false; }
@@ -26,11 +27,10 @@ public:
 private:
     struct Pending {
         std::function<bool()> job;
-        bool stopAfterRequest;
+        std::function<void()> dropped;
     };
 
     bool m_stop = false;
-    bool m_stopOnStart = false;
     bool m_busy = false;
     QQueue<Pending> m_pending;
 };

@@ -3,6 +3,7 @@
 #include "appstartup.h"
 #include "pappcontext.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -75,4 +76,22 @@ struct PipelineTestDb {
         run(QStringLiteral("INSERT INTO \"W358REPORTRESULT\" (report, test, \"result\") VALUES (?, ?, ?)"),
             {reportId, testId, result});
     }
+};
+
+// While it exists, the application-data folder is one that does not exist, so that every
+// connection that getDatabase opens fails; the default connection stays open.
+class UnopenableDatabase
+{
+public:
+    UnopenableDatabase()
+        : m_name(QCoreApplication::applicationName())
+    {
+        QCoreApplication::setApplicationName(m_name + QStringLiteral(" missing"));
+    }
+    ~UnopenableDatabase() { QCoreApplication::setApplicationName(m_name); }
+    UnopenableDatabase(const UnopenableDatabase &) = delete;
+    UnopenableDatabase &operator=(const UnopenableDatabase &) = delete;
+
+private:
+    QString m_name;
 };

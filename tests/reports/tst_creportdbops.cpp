@@ -3,6 +3,7 @@
 #include "pipelinetestdb.h"
 
 #include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -156,6 +157,38 @@ private Q_SLOTS:
         QCOMPARE(file, 1);
         QCOMPARE(id, 1);
         QCOMPARE(PipelineTestDb::scalar(QStringLiteral("SELECT MAX(id) FROM \"W358REPORTRESULT\"")).toInt(), 1);
+    }
+
+    // A connection that does not open is announced once (by getDatabase, not again by the
+    // worker); the deletion still announces its end.
+    void connectionFailure_data()
+    {
+        QTest::addColumn<bool>("deletion");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("statistics") << false << QStringList{QStringLiteral("error")};
+        QTest::newRow("deletion") << true
+                                  << QStringList{QStringLiteral("started"), QStringLiteral("error"),
+                                                 QStringLiteral("finished")};
+    }
+    void connectionFailure()
+    {
+        QFETCH(bool, deletion);
+        QFETCH(QStringList, expected);
+        fill(2, 1);
+        m_events.clear();
+        {
+            UnopenableDatabase unopenable;
+            if (deletion)
+                QMetaObject::invokeMethod(&m_ops, &CReportDBOps::deleteAllCReportData, Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(&m_stats, &CReportDBStats::requestUpdate, Qt::QueuedConnection);
+            // A request queued behind it tells when the thread is done with it.
+            QSemaphore done;
+            QMetaObject::invokeMethod(&m_stats, [&done] { done.release(); }, Qt::QueuedConnection);
+            QVERIFY(done.tryAcquire(1, 30000));
+        }
+        QCOMPARE(events(), expected);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 2);
     }
 
     // A failing statement is signalled, and the end is announced all the same.

@@ -199,6 +199,36 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 2);
     }
 
+    // A connection that does not open is announced once, by getDatabase; the file opened
+    // before stays empty, the later key-figure files are not made, and the end follows.
+    void connectionFailure_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("emptyFile");
+        QTest::newRow("full dump") << int(CReportExp::EXP_CSV_ALL) << QStringLiteral("all.csv") << QStringLiteral("all.csv");
+        QTest::newRow("key figures") << int(CReportExp::EXP_CSV_KPI) << QString() << kpiName("_kpi_firstpass_rate");
+        QTest::newRow("period") << int(CReportExp::EXP_CSV_KPI_RANGE) << QString() << kpiName("_kpi_firstpass_rate");
+    }
+    void connectionFailure()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, target);
+        QFETCH(QString, emptyFile);
+        CReportExp exporter;
+        QSignalSpy errors(PAppContext::instance(), &PAppContext::databaseError);
+        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
+        {
+            UnopenableDatabase unopenable;
+            QVERIFY(!exporter.exportTo(type, url(target.isEmpty() ? m_out.path() : m_out.filePath(target)),
+                                      QDate(2024, 6, 1), QDate(2024, 6, 10)));
+        }
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(QDir(m_out.path()).entryList(QDir::Files), QStringList{emptyFile});
+        QCOMPARE(read(m_out.filePath(emptyFile)), QByteArray());
+    }
+
     // A stop while the second key-figure file is written: the first file is complete, the
     // second holds its header and the rows before the stop, the third is not made.
     void stopDuringSecondFile()
@@ -231,7 +261,7 @@ private Q_SLOTS:
 
     // Requests that reach the export thread while a full dump runs there: a stop ends the
     // dump after its current row; a second export runs after the dump has returned, and a
-    // stop sent after that request applies to that second export.
+    // stop sent after that request ends the dump and drops the second export unstarted.
     void requestsDuringExport_data()
     {
         QTest::addColumn<bool>("secondExport");
@@ -244,7 +274,7 @@ private Q_SLOTS:
         const QStringList two = one + QStringList{QStringLiteral("started 1"), QStringLiteral("finished 1")};
         QTest::newRow("stop") << false << true << one << 2 << QByteArray("<missing>");
         QTest::newRow("second export") << true << false << two << 6 << firstPassHeader + "A;66.67;\nB;100;\nC;0;\n";
-        QTest::newRow("second export, then stop") << true << true << two << 6 << firstPassHeader;
+        QTest::newRow("second export, then stop") << true << true << one << 2 << QByteArray("<missing>");
     }
     void requestsDuringExport()
     {

@@ -2,6 +2,7 @@
 #include "creportcounter.h"
 #include "creportproc.h"
 #include "pipelinetestdb.h"
+#include "threadgate.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <memory>
@@ -96,6 +98,15 @@ class TestCReportProc : public QObject
                 [this](int type) { m_events << QStringLiteral("exportFinished %1").arg(type); });
         proc->setReportsPath(url(m_folder.path()));
         return proc;
+    }
+    // What the controller announces for one export of the type.
+    static QStringList exportEvents(int type)
+    {
+        const bool csv = type != CReportExp::EXP_CSV_KPI_RANGE;
+        return {QStringLiteral("state %1").arg(csv ? CReportProc::PROC_EXPCSV_START : CReportProc::PROC_EXP_START),
+                QStringLiteral("exportStarted %1").arg(type),
+                QStringLiteral("state %1").arg(csv ? CReportProc::PROC_EXPCSV_END : CReportProc::PROC_EXP_END),
+                QStringLiteral("exportFinished %1").arg(type)};
     }
     // Calls the action once, when the run has been attached to the watcher (the state goes
     // from collecting back to processing).
@@ -410,6 +421,81 @@ private Q_SLOTS:
                                         QStringLiteral("state %1").arg(endState),
                                         QStringLiteral("exportFinished %1").arg(type)}));
         QVERIFY(!QDir(out.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // STOP with a period export queued behind a full dump: it stops the dump after its
+    // current row and drops the period export, which writes nothing; a STOP that comes once
+    // the dump has ended stops the period export, which is then the one running.
+    void stopWithQueuedExport_data()
+    {
+        QTest::addColumn<bool>("dumpEndsFirst");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("dumpLines");
+        QTest::addColumn<int>("firstPassLines");
+        QTest::addColumn<int>("dropped");
+
+        const QStringList dump = exportEvents(CReportExp::EXP_CSV_ALL);
+        const QStringList period = exportEvents(CReportExp::EXP_CSV_KPI_RANGE);
+        // Lines with the header; -1: no file.
+        QTest::newRow("STOP during the dump") << false << dump << 2 << -1 << 1;
+        QTest::newRow("STOP after the dump ended") << true << dump + period << 5 << 2 << 0;
+    }
+    void stopWithQueuedExport()
+    {
+        QFETCH(bool, dumpEndsFirst);
+        QFETCH(QStringList, events);
+        QFETCH(int, dumpLines);
+        QFETCH(int, firstPassLines);
+        QFETCH(int, dropped);
+
+        const int file = PipelineTestDb::addFile(QStringLiteral("reports.txt"));
+        for (int i = 0; i < 4; ++i) {
+            PipelineTestDb::Report report;
+            report.machine = QStringLiteral("M%1").arg(i);
+            report.date = QStringLiteral("2024-06-0%1 10:00:00").arg(i + 1);
+            PipelineTestDb::addResult(PipelineTestDb::addReport(file, report), 31, QStringLiteral("POSITIVE"));
+        }
+        QTemporaryDir out;
+        const QString dump = out.filePath(QStringLiteral("all.csv"));
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+        const QString firstPass = out.filePath(today + QStringLiteral("_kpi_firstpass_rate.csv"));
+        const auto lines = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : -1;
+        };
+
+        CReportProc *proc = makeController();
+        QThread *exportThread = proc->findChild<QThread *>(QStringLiteral("ReportExport"));
+        QVERIFY(exportThread);
+        MessageCollector messages;
+        auto gate = std::make_unique<ThreadGate>(exportThread);
+        Q_EMIT proc->exportToFile(CReportExp::EXP_CSV_ALL, url(dump), QDate(), QDate());
+        if (dumpEndsFirst) {
+            gate->open();
+            QTRY_VERIFY(m_events.contains(QStringLiteral("exportFinished 0")));
+            gate = std::make_unique<ThreadGate>(exportThread);
+        }
+        Q_EMIT proc->exportToFile(CReportExp::EXP_CSV_KPI_RANGE, url(out.path()), QDate(2024, 6, 1), QDate(2024, 7, 1));
+        proc->cancelProcessing();
+        gate->open();
+
+        QTRY_COMPARE(m_events.size(), events.size());
+        // Nothing more arrives from the export thread.
+        QTest::qWait(200);
+        QCOMPARE(m_events, events);
+        QCOMPARE(lines(dump), dumpLines);
+        QCOMPARE(lines(firstPass), firstPassLines);
+        QVERIFY(!QFile::exists(out.filePath(today + QStringLiteral("_kpi_reports_count.csv"))));
+        QVERIFY(!QFile::exists(out.filePath(today + QStringLiteral("_kpi_testitem_failure_count.csv"))));
+        QCOMPARE(messages.messages().filter(QStringLiteral("queued export dropped")).size(), dropped);
+        QCOMPARE(messages.messages().filter(QStringLiteral("STOP requested")).size(), dropped + 1);
+        QCOMPARE(proc->processState(), int(dumpEndsFirst ? CReportProc::PROC_EXP_END : CReportProc::PROC_EXPCSV_END));
+
+        // The next export runs in full.
+        m_events.clear();
+        Q_EMIT proc->exportToFile(CReportExp::EXP_CSV_KPI_RANGE, url(out.path()), QDate(2024, 6, 1), QDate(2024, 7, 1));
+        QTRY_COMPARE(m_events, exportEvents(CReportExp::EXP_CSV_KPI_RANGE));
+        QCOMPARE(lines(firstPass), 5);
     }
 
     void deleteAll()

@@ -130,21 +130,26 @@ private Q_SLOTS:
     }
 
     // A walk request delivered while a walk runs (the walk processes pending events) runs
-    // after it, not inside it; a stop that follows that request stops the second walk only.
+    // after it, not inside it; a stop that follows that request stops the running walk and
+    // drops the waiting one, which lists nothing.
     void requestDuringWalk_data()
     {
         QTest::addColumn<bool>("stopAfterSecond");
-        QTest::addColumn<int>("secondSize");
-        QTest::newRow("second walk runs after the first") << false << 3;
-        QTest::newRow("a later stop applies to the second walk") << true << 0;
+        QTest::addColumn<QStringList>("expected");
+        const QString found = QStringLiteral("found");
+        QTest::newRow("second walk runs after the first")
+            << false
+            << (QStringList{found, found, found, found, found, found, QStringLiteral("list 6"), found, found, found,
+                            QStringLiteral("list 3")});
+        QTest::newRow("a later stop ends the first walk and drops the second")
+            << true << (QStringList{found, found, QStringLiteral("list 0")});
     }
     void requestDuringWalk()
     {
         QFETCH(bool, stopAfterSecond);
-        QFETCH(int, secondSize);
+        QFETCH(QStringList, expected);
 
         FileGlobberWorker worker;
-        QSignalSpy lists(&worker, &FileGlobberWorker::fileList);
         QStringList events;
         connect(&worker, &FileGlobberWorker::fileList, this,
                 [&events](const QVector<QFileInfo> &files) { events << QStringLiteral("list %1").arg(files.size()); });
@@ -160,12 +165,8 @@ private Q_SLOTS:
                 QMetaObject::invokeMethod(&worker, &FileGlobberWorker::requestStop, Qt::QueuedConnection);
         });
         worker.doWork(m_dir.path(), {QStringLiteral("*.txt")});
-
-        QCOMPARE(lists.count(), 2);
-        QCOMPARE(listOf(lists, 0).size(), 6);
-        QCOMPARE(listOf(lists, 1).size(), secondSize);
-        // The first walk's list comes before anything of the second walk.
-        QCOMPARE(events.indexOf(QStringLiteral("list 6")), 6);
+        QCoreApplication::processEvents();
+        QCOMPARE(events, expected);
     }
 };
 

@@ -502,4 +502,95 @@ Item {
             compare(helper.child(page, "statusText").text, "Finished deleting data")
         }
     }
+
+    // The page in the main window at its minimum size: every control lies inside the page
+    // and, above the bottom row, inside the part of the scrolling column in view, also with
+    // five-digit counters that take two lines and with the run's buttons shown.
+    TestCase {
+        id: minimumWindow
+        name: "MinimumWindow"
+        when: windowShown && testCase.completed
+
+        property var window: null
+
+        readonly property var columnControls: ["folderField", "updateButton", "foundFilesText", "newFilesText",
+            "changedFilesText", "unchangedFilesText", "errorFilesText", "progressBar", "statusText"]
+        readonly property var bottomControls: ["totReportsText", "totTestsText", "deleteButton", "fromDatePicker",
+            "toDatePicker", "periodExportButton", "kpiExportButton", "allExportButton"]
+
+        function init() {
+            var component = Qt.createComponent("qrc:/main.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            window = createTemporaryObject(component, null)
+            tryCompare(window, "visible", true)
+            compare([window.width, window.height], [640, 525])
+        }
+
+        function cleanup() {
+            root.proc.processState = CReportProc.PROC_FINISHED
+            root.counter.resetCounters()
+        }
+
+        function rectIn(item, target) {
+            var p = item.mapToItem(target, 0, 0)
+            return { x: p.x, y: p.y, right: p.x + item.width, bottom: p.y + item.height }
+        }
+
+        function within(inner, outer) {
+            return inner.x >= outer.x && inner.y >= outer.y && inner.right <= outer.right
+                    && inner.bottom <= outer.bottom
+        }
+
+        function addToCounter(slot, n) {
+            for (var i = 0; i < n; ++i)
+                root.counter[slot]("x")
+        }
+
+        function test_allControlsInView_data() {
+            return [
+                { tag: "finished", state: CReportProc.PROC_FINISHED, shown: [] },
+                { tag: "processing", state: CReportProc.PROC_PROCESSING, shown: ["pauseButton", "stopButton"] },
+                { tag: "suspended", state: CReportProc.PROC_SUSPENDED, shown: ["resumeButton", "stopButton"] },
+                { tag: "collecting", state: CReportProc.PROC_GLOBBING, shown: ["stopButton"] }
+            ]
+        }
+
+        function test_allControlsInView(data) {
+            root.proc.reportsPath = corpus.makeFolder(1, 0)
+            root.counter.resetCounters()
+            addToCounter("foundFile", 12345)
+            addToCounter("newFile", 12000)
+            addToCounter("changedFile", 12)
+            addToCounter("unchangedFile", 333)
+            addToCounter("skippedFile", 10)
+            root.proc.processState = data.state
+            var stack = findChild(window, "mainStackView")
+            var page = stack.push(root.pageUrl, { titleStr: root.title }, StackView.Immediate)
+            verify(page)
+            tryVerify(function () { return stack.width > 0 && !isPolishScheduled(page) }, 5000)
+            waitForRendering(window.contentItem)
+
+            var countersRow = findChild(page, "countersRow")
+            verify(countersRow.height > 30, "the five-digit counters take two lines")
+            // The page's share of the window, between the top and the bottom bar.
+            var pageRect = rectIn(stack, window.contentItem)
+            verify(within(pageRect, { x: 0, y: 0, right: window.width, bottom: window.height }))
+            var scrollView = findChild(page, "scrollView")
+            var viewRect = rectIn(scrollView, window.contentItem)
+            var names = columnControls.concat(data.shown)
+            for (var i = 0; i < names.length; ++i) {
+                var item = findChild(page, names[i])
+                verify(item.visible, names[i] + " visible")
+                verify(within(rectIn(item, window.contentItem), viewRect), names[i] + " in the column's view")
+            }
+            for (var j = 0; j < bottomControls.length; ++j) {
+                var control = findChild(page, bottomControls[j])
+                var r = rectIn(control, window.contentItem)
+                verify(control.visible, bottomControls[j] + " visible")
+                verify(within(r, pageRect), bottomControls[j] + " inside the page")
+                verify(r.y >= viewRect.bottom, bottomControls[j] + " below the scrolling column")
+            }
+            stack.pop(StackView.Immediate)
+        }
+    }
 }
