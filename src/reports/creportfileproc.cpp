@@ -2,7 +2,6 @@
 
 #include "creportcounter.h"
 #include "globalutility.h"
-#include "pappcontext.h"
 #include "reporttables.h"
 #include "threadstatements.h"
 
@@ -759,6 +758,5 @@ bool CReportFileProc::ensureOpen(const char *tag)
 void CReportFileProc::reportError(const char *tag, const QString &error) const
 {
     qDebug() << "[CReportFileProc]" << tag << "ERROR:" << error << m_path;
-    if (PAppContext::exists())
-        Q_EMIT PAppContext::instance()->databaseError(error);
+    GlobalUtility::emitDatabaseError(error);
 }

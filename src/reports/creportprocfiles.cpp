@@ -4,7 +4,6 @@
 #include "creportcounter.h"
 #include "creportfileproc.h"
 #include "globalutility.h"
-#include "pappcontext.h"
 #include "reporttables.h"
 #include "threadstatements.h"
 
@@ -32,7 +31,7 @@ void reportDatabaseError(bool log, const char *tag, const QString &error, const 
         else
             qDebug() << "[CReportProc]" << tag << "ERROR:" << error << item.toString();
     }
-    Q_EMIT PAppContext::instance()->databaseError(error);
+    GlobalUtility::emitDatabaseError(error);
 }
 
 // Opens the connection only when it is closed, so that an open one keeps its settings.
