@@ -148,37 +148,10 @@ TableView {
                         Layout.fillWidth: true
                     }
 
-                    RowLayout {
-                        visible: index === 1
+                    Loader {
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
-
-                        PTextField {
-                            id: searchField
-                            objectName: "searchField"
-                            Layout.preferredWidth: 150
-                            Layout.maximumWidth: 150
-                            pixelSize: 12
-                            placeholderText: qsTr("Type to search...")
-                            text: table.filterRegex
-
-                            onTextChanged: {
-                                if (index !== 1 || !table.model)
-                                    return
-                                table.model.setFilterRegExp(text)
-                                if (text !== table.filterRegex) {
-                                    table.forceLayout()
-                                    verticalTableScroll.position = 0
-                                    table.filteRegexChanged(text)
-                                }
-                            }
-                        }
-                        PButton {
-                            objectName: "clearSearchButton"
-                            icon.source: "qrc:/Images/Icons/close.svg"
-                            iconPressed: "qrc:/Images/Icons/close_pressed.svg"
-                            icon.width: implicitHeight
-                            onClicked: searchField.text = ""
-                        }
+                        active: index === 1
+                        sourceComponent: searchGroup
                     }
                 }
 
@@ -193,6 +166,50 @@ TableView {
                     z: 3
                     onDragged: table.calcResize(distance)
                 }
+            }
+        }
+    }
+
+    // The search field with its clear button, in the header of the value column.
+    Component {
+        id: searchGroup
+
+        RowLayout {
+            PTextField {
+                id: searchField
+                objectName: "searchField"
+                Layout.preferredWidth: 150
+                Layout.maximumWidth: 150
+                pixelSize: 12
+                placeholderText: qsTr("Type to search...")
+                text: table.filterRegex
+
+                // A text handed in through filterRegex is applied without the signal.
+                onTextChanged: {
+                    if (!table.model)
+                        return
+                    table.model.setFilterRegExp(text)
+                    if (text !== table.filterRegex) {
+                        table.forceLayout()
+                        verticalTableScroll.position = 0
+                        table.filteRegexChanged(text)
+                    }
+                }
+            }
+            // A model set after the text gets the text's pattern.
+            Connections {
+                target: table
+                function onModelChanged() {
+                    if (table.model)
+                        table.model.setFilterRegExp(searchField.text)
+                }
+            }
+            PButton {
+                objectName: "clearSearchButton"
+                icon.source: "qrc:/Images/Icons/close.svg"
+                iconPressed: "qrc:/Images/Icons/close_pressed.svg"
+                icon.width: implicitHeight
+                onClicked: searchField.text = ""
             }
         }
     }
@@ -221,7 +238,8 @@ TableView {
             anchors.leftMargin: Scaling.ps_4
             anchors.rightMargin: Scaling.ps_4
             anchors.verticalCenter: parent.verticalCenter
-            text: display
+            // A cell that is about to go back to the pool can read its row no more.
+            text: display !== undefined ? display : ""
             wrapMode: Text.WordWrap
         }
 

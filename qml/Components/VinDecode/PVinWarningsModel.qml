@@ -35,7 +35,7 @@ Item {
 
         signal toggleRequested()
 
-        Layout.fillHeight: true
+        Layout.preferredHeight: 35
         checkable: true
         checked: shown
         useOverlay: true
@@ -54,6 +54,7 @@ Item {
             objectName: "filterBar"
             Layout.alignment: Qt.AlignRight
             Layout.preferredHeight: 35
+            Layout.fillHeight: false
 
             TypeToggle {
                 objectName: "infoToggle"
@@ -105,7 +106,8 @@ Item {
                     anchors.rightMargin: Scaling.ps_4
 
                     Item {
-                        readonly property int side: Math.min(content.height - Scaling.ps_12, 24)
+                        // The entry is as high as its message, which sets the icon's size.
+                        readonly property int side: Math.min(messageText.implicitHeight - Scaling.ps_12, 24)
 
                         Layout.alignment: Qt.AlignVCenter
                         Layout.preferredWidth: side
@@ -127,6 +129,7 @@ Item {
                     }
 
                     Text {
+                        id: messageText
                         objectName: "message"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignLeft

@@ -90,7 +90,7 @@ Item {
     QtObject {
         id: helper
 
-        property var test: null
+        property var test: testCase
 
         function openPage() {
             var page = stack.push(root.pageUrl, { titleStr: "VIN Decode", vinDecode: root.vd }, StackView.Immediate)
@@ -148,6 +148,7 @@ Item {
 
         function openResults(page) {
             helper.child(page, "tabView").currentIndex = 0
+            test.tryVerify(function () { return test.findChild(page, "dataTable") })
             var table = child(page, "dataTable")
             test.waitForRendering(table)
             return table
@@ -155,6 +156,7 @@ Item {
 
         function openWarnings(page) {
             helper.child(page, "tabView").currentIndex = 1
+            test.tryVerify(function () { return test.findChild(page, "warningsView") })
             return child(page, "warningsView")
         }
 
@@ -177,6 +179,8 @@ Item {
                 warnings.toggleWarnings()
             if (!warnings.errorsEnabled)
                 warnings.toggleErrors()
+            // No pattern at all, so that remarks of no known type show again.
+            warnings.setFilterRegExp("")
         }
     }
 
@@ -186,10 +190,6 @@ Item {
         when: windowShown
 
         property var page: null
-
-        function initTestCase() {
-            helper.test = testCase
-        }
 
         function init() {
             vd.vin = ""
@@ -362,12 +362,12 @@ Item {
             compare(helper.child(helper.child(page, "headerCell0"), "headerText").text, "Variable name")
             compare(helper.child(helper.child(page, "headerCell1"), "headerText").text, "Value")
             // Rows alternate from the tint on row 0, also after sorting.
-            compare(helper.cell(table, "BMW").color, Theme.lightTintColor)
-            compare(helper.cell(table, "X5").color, Qt.color("white"))
+            verify(Qt.colorEqual(helper.cell(table, "BMW").color, Theme.lightTintColor))
+            verify(Qt.colorEqual(helper.cell(table, "X5").color, "white"))
             table.model.sort(1, 0)
             waitForRendering(table)
             compare(helper.column(1)[0], "4")
-            compare(helper.cell(table, "4").color, Theme.lightTintColor)
+            verify(Qt.colorEqual(helper.cell(table, "4").color, Theme.lightTintColor))
         }
 
         function clickHeader(column) {
@@ -435,12 +435,16 @@ Item {
             compare(spy.count, 7)
         }
 
+        // The page opened again shows the remembered search text and filters by it.
         function test_rememberedSearchShown() {
+            helper.decode(page)
             stack.clear()
             vd.lastUsedFilter = "Model"
+            vd.dataModel.setFilterRegExp("")
             page = helper.openPage()
-            compare(helper.child(page, "searchField").text, "Model")
             helper.decode(page)
+            helper.openResults(page)
+            compare(helper.child(page, "searchField").text, "Model")
             compare(helper.column(0), ["Model"])
         }
 
@@ -536,6 +540,7 @@ Item {
             // The list is made again with the page: the toggles show what is hidden.
             stack.clear()
             page = helper.openPage()
+            helper.decode(page)
             view = helper.openWarnings(page)
             info = helper.child(view, "infoToggle")
             errors = helper.child(view, "errorToggle")
@@ -568,7 +573,7 @@ Item {
                 list.positionViewAtIndex(i, ListView.Contain)
                 var entry = list.itemAtIndex(i)
                 verify(entry, "entry " + i)
-                compare(entry.color, expected[i][1], expected[i][0])
+                verify(Qt.colorEqual(entry.color, expected[i][1]), expected[i][0])
                 compare(String(helper.child(entry, "typeIcon").source), "qrc:/Images/Icons/" + expected[i][2] + ".svg")
                 compare(helper.child(entry, "message").text, expected[i][3])
                 compare(helper.child(entry, "code").text, expected[i][4])
@@ -588,9 +593,15 @@ Item {
         name: "VinDecodeDataTable"
         when: windowShown && testCase.completed
 
+        function initTestCase() {
+            helper.reply(root.smallResults)
+            successSpy.clear()
+            vd.decode(root.validVin, "")
+            successSpy.wait(10000)
+        }
+
         function init() {
-            vd.dataModel.sort(-1, 0)
-            vd.dataModel.setFilterRegExp("")
+            helper.resetModels()
         }
 
         function test_handedInSearchTextSendsNoSignal() {
@@ -602,10 +613,11 @@ Item {
             var field = findChild(table, "searchField")
             verify(field)
             compare(field.text, "Plant")
-            compare(vd.dataModel.filterRegExp.pattern, "Plant")
+            compare(helper.column(0), ["Plant City"])
             compare(holder.regexSignals, 0)
             table.filterRegex = "Make"
             compare(field.text, "Make")
+            compare(helper.column(0), ["Make"])
             compare(holder.regexSignals, 0)
         }
 
@@ -645,10 +657,13 @@ Item {
             waitForRendering(table)
             var handle = findChild(findChild(table, "headerCell" + data.column), "resizeHandle")
             verify(handle)
-            mousePress(handle, 2, 10)
+            // Pointer positions in the table's coordinates: the handle of the first column
+            // moves with the border, the one of the second stays where it is.
+            var start = handle.mapToItem(table, 2, 10)
+            mousePress(table, start.x, start.y)
             for (var step = 1; step <= 4; ++step)
-                mouseMove(handle, 2 + 10 * step, 10)
-            mouseRelease(handle, 2 + 40, 10)
+                mouseMove(table, start.x + 10 * step, start.y)
+            mouseRelease(table, start.x + 40, start.y)
             compare(table.column1Size, 240)
             compare(findChild(table, "headerCell0").width, 240)
         }
@@ -678,6 +693,9 @@ Item {
             verify(window)
             window.width = data.w
             window.height = data.h
+            window.requestActivate()
+            tryCompare(window, "active", true)
+            waitForRendering(window.contentItem)
             var mainStack = findChild(window.contentItem, "mainStackView")
             var page = mainStack.push(root.pageUrl, { titleStr: "VIN Decode", vinDecode: vd }, StackView.Immediate)
             vinServer.setReplyFixture(200, "decode_reply.json")
