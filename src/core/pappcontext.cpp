@@ -25,6 +25,8 @@ PAppContext::PAppContext(QObject *parent)
     m_reportsProc = new CReportProc(this);
     m_reportsCounter = CReportCounter::instance();
     m_clipboard = new PelkoClipboard(this);
+    if (GlobalFlags::instance()->isInternalOrTest())
+        m_vinDecode = new VinDecode(this);
 
     m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     m_warrantyCode = new PelkoWarrantyCode(this);

@@ -9,6 +9,7 @@
 #include "pelkowarrantycode.h"
 #include "toolitemmodel.h"
 #include "unitconv.h"
+#include "vindecode.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -25,6 +26,7 @@ class PAppContext : public QObject
     Q_PROPERTY(CReportProc *reportsProc READ reportsProc NOTIFY reportsProcChanged FINAL)
     Q_PROPERTY(CReportCounter *reportsCounter READ reportsCounter NOTIFY reportsCounterChanged FINAL)
     Q_PROPERTY(PelkoClipboard *clipboard READ clipboard NOTIFY clipboardChanged FINAL)
+    Q_PROPERTY(VinDecode *vinDecode READ vinDecode NOTIFY vinDecodeChanged FINAL)
 
 public:
     static PAppContext *instance();
@@ -39,6 +41,8 @@ public:
     CReportCounter *reportsCounter() const { return m_reportsCounter; }
     PelkoClipboard *clipboard() const { return m_clipboard; }
     PelkoWarrantyCode *warrantyCode() const { return m_warrantyCode; }
+    // Null in CUSTOMER builds.
+    VinDecode *vinDecode() const { return m_vinDecode; }
 
 Q_SIGNALS:
     void toolModelChanged();
@@ -64,4 +68,5 @@ private:
     CReportCounter *m_reportsCounter = nullptr;
     PelkoClipboard *m_clipboard = nullptr;
     PelkoWarrantyCode *m_warrantyCode = nullptr;
+    VinDecode *m_vinDecode = nullptr;
 };

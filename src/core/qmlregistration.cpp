@@ -11,6 +11,7 @@
 #include "refrigeranttype.h"
 #include "servicetype.h"
 #include "unitconv.h"
+#include "vindecode.h"
 
 #include <QQmlEngine>
 
@@ -23,6 +24,7 @@ void QmlRegistration::registerTypes()
     qmlRegisterType<ServiceType>(uri, 1, 0, "ServiceType");
     qmlRegisterType<RefrigerantType>(uri, 1, 0, "RefrigerantType");
     qmlRegisterType<UnitConv>(uri, 1, 0, "UnitConv");
+    qmlRegisterUncreatableType<VinDecode>(uri, 1, 0, "VinDecode", QStringLiteral("register the VinDecode class to qml"));
     qmlRegisterUncreatableType<CReportProc>(uri, 1, 0, "CReportProc", QStringLiteral("register the CReportProc class to qml"));
     qmlRegisterUncreatableType<CReportCounter>(uri, 1, 0, "CReportCounter",
                                                QStringLiteral("register the CReportCounter class to qml"));

@@ -41,6 +41,16 @@ private Q_SLOTS:
         QCOMPARE(context->reportsCounter(), CReportCounter::instance());
     }
 
+    void vinDecoderForBuildType()
+    {
+        PAppContext *context = PAppContext::instance();
+        const bool expected = PELKO_EXPECTED_BUILD_TYPE != GlobalFlags::CUSTOMER;
+        QCOMPARE(context->vinDecode() != nullptr, expected);
+        QCOMPARE(context->property("vinDecode").value<VinDecode *>(), context->vinDecode());
+        if (expected)
+            QCOMPARE(context->vinDecode()->parent(), context);
+    }
+
     void toolsForBuildType()
     {
         QStringList expected{QStringLiteral("Decode Service Code")};
@@ -66,14 +76,27 @@ private Q_SLOTS:
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData("import QtQuick 2.12\nimport AppTools 1.0\n"
-                          "QtObject { property var ctx: AppContext; property int tools: AppContext.toolsModel.rowCount() }",
+                          "QtObject { property var ctx: AppContext; property int tools: AppContext.toolsModel.rowCount();\n"
+                          "  property var vin: AppContext.vinDecode }",
                           QUrl());
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(object->property("ctx").value<QObject *>(), PAppContext::instance());
         QCOMPARE(object->property("tools").toInt(), PAppContext::instance()->toolsModel()->rowCount());
+        QCOMPARE(object->property("vin").value<QObject *>(), PAppContext::instance()->vinDecode());
         // The engine owns the singleton: keep this process's context alive for the next tests.
         QQmlEngine::setObjectOwnership(PAppContext::instance(), QQmlEngine::CppOwnership);
+    }
+
+    void vinDecodeIsUncreatable()
+    {
+        QmlRegistration::registerTypes();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick 2.12\nimport AppTools 1.0\nVinDecode {}", QUrl());
+        QVERIFY(component.isError());
+        QVERIFY2(component.errorString().contains(QStringLiteral("register the VinDecode class to qml")),
+                 qPrintable(component.errorString()));
     }
 };
 

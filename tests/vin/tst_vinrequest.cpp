@@ -1,0 +1,284 @@
+#include "vinrequest.h"
+#include "vintestserver.h"
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <QUrlQuery>
+
+// The web request against a real HTTPS server on 127.0.0.1: the signal sequences of
+// usable and unusable replies, TLS refusal, stopping, two requests, the not-accessible
+// network, and the address that reaches the server.
+class TestVinRequest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The request's signals in order of arrival, as short texts.
+    struct Recorder {
+        QStringList events;
+        QList<QJsonArray> results;
+
+        explicit Recorder(VinRequest *request)
+        {
+            connect(request, &VinRequest::requestStarted, [this]() { events << QStringLiteral("started"); });
+            connect(request, &VinRequest::requestEnded, [this]() { events << QStringLiteral("ended"); });
+            connect(request, &VinRequest::processError,
+                    [this](int error) { events << QStringLiteral("error %1").arg(error); });
+            connect(request, &VinRequest::resultData, [this](const QJsonArray &data) {
+                events << QStringLiteral("results %1").arg(data.size());
+                results << data;
+            });
+        }
+    };
+
+    static QNetworkAccessManager *managerOf(VinRequest *request)
+    {
+        return request->findChild<QNetworkAccessManager *>();
+    }
+
+    // Waits until the events are as expected, then a little longer to see that no more come.
+    static bool settles(const Recorder &recorder, const QStringList &expected)
+    {
+        if (!QTest::qWaitFor([&]() { return recorder.events.size() >= expected.size(); }, 10000))
+            return false;
+        QTest::qWait(100);
+        return recorder.events == expected;
+    }
+
+    VinTestServer m_server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(VinTestServer::trustTestCertificate());
+        QVERIFY(m_server.start());
+    }
+
+    void init()
+    {
+        m_server.clearRequests();
+        m_server.setReply(200, QByteArrayLiteral("{}"));
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("expected");
+        const QString started = QStringLiteral("started");
+        const QString ended = QStringLiteral("ended");
+        QTest::newRow("usable reply") << 200 << VinTestServer::fixture(QStringLiteral("decode_reply.json"))
+                                      << QStringList{started, ended, QStringLiteral("results 128")};
+        QTest::newRow("object without Results") << 200 << QByteArray(R"({"Count":0,"Message":"none"})")
+                                                << QStringList{started, ended, QStringLiteral("results 0")};
+        QTest::newRow("Results not an array") << 200 << QByteArray(R"({"Results":{"Value":"x"}})")
+                                              << QStringList{started, ended, QStringLiteral("results 0")};
+        QTest::newRow("empty object") << 200 << QByteArray("{}") << QStringList{started, QStringLiteral("error 0")};
+        QTest::newRow("top-level array") << 200 << QByteArray(R"([{"Results":[]}])")
+                                         << QStringList{started, QStringLiteral("error 0")};
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>Service unavailable</html>")
+                                  << QStringList{started, QStringLiteral("error 0")};
+        QTest::newRow("empty body") << 200 << QByteArray() << QStringList{started, QStringLiteral("error 0")};
+        // An error reply is no decoding result, even with a JSON object as its body.
+        QTest::newRow("404 with JSON body")
+            << 404 << QByteArray(R"({"Message":"Not found","Results":[{"Variable":"Make","Value":"BMW"}]})")
+            << QStringList{started, QStringLiteral("error 1"), QStringLiteral("error 0")};
+        QTest::newRow("500 with empty body")
+            << 500 << QByteArray() << QStringList{started, QStringLiteral("error 1"), QStringLiteral("error 0")};
+    }
+    void replies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, expected);
+        m_server.setReply(status, body);
+        VinRequest request(nullptr, m_server.baseUrl());
+        Recorder recorder(&request);
+        request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QString());
+        QCOMPARE(recorder.events, QStringList{QStringLiteral("started")});
+        QVERIFY2(settles(recorder, expected), qPrintable(recorder.events.join(QStringLiteral(", "))));
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    void usableReplyContent()
+    {
+        m_server.setReplyFixture(200, QStringLiteral("decode_reply.json"));
+        VinRequest request(nullptr, m_server.baseUrl());
+        Recorder recorder(&request);
+        request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QStringLiteral("2011"));
+        QVERIFY(settles(recorder, {QStringLiteral("started"), QStringLiteral("ended"), QStringLiteral("results 128")}));
+        const QJsonArray results = recorder.results.first();
+        QCOMPARE(results.at(7).toObject().value(QStringLiteral("Variable")).toString(), QStringLiteral("Make"));
+        QCOMPARE(results.at(7).toObject().value(QStringLiteral("Value")).toString(), QStringLiteral("BMW"));
+        QCOMPARE(results.at(7).toObject().value(QStringLiteral("VariableId")).toInt(), 26);
+        QVERIFY(results.at(4).toObject().value(QStringLiteral("Value")).toString().contains(QLatin1Char(';')));
+        // The delivered reply is deleted once control is back in the event loop.
+        QTRY_VERIFY(managerOf(&request)->findChildren<QNetworkReply *>().isEmpty());
+    }
+
+    void untrustedCertificate()
+    {
+        VinTestServer untrusted(VinTestServer::Certificate::Untrusted);
+        QVERIFY(untrusted.start());
+        untrusted.setReplyFixture(200, QStringLiteral("decode_reply.json"));
+        VinRequest request(nullptr, untrusted.baseUrl());
+        Recorder recorder(&request);
+        request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QString());
+        QVERIFY2(settles(recorder, {QStringLiteral("started"), QStringLiteral("error 3"), QStringLiteral("error 1"),
+                                    QStringLiteral("error 0")}),
+                 qPrintable(recorder.events.join(QStringLiteral(", "))));
+        // The handshake failed, so no request reached the server.
+        QCOMPARE(untrusted.requestCount(), 0);
+        QTRY_COMPARE(untrusted.failedHandshakes(), 1);
+    }
+
+    void stopDuringSlowReply()
+    {
+        m_server.setReplyFixture(200, QStringLiteral("decode_reply.json"), 5000);
+        VinRequest request(nullptr, m_server.baseUrl());
+        Recorder recorder(&request);
+        request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QString());
+        QTRY_COMPARE(m_server.requestCount(), 1);
+        request.stopRequests();
+        QVERIFY2(settles(recorder, {QStringLiteral("started"), QStringLiteral("error 1"), QStringLiteral("error 0")}),
+                 qPrintable(recorder.events.join(QStringLiteral(", "))));
+
+        // Nothing runs any more: a second stop emits nothing.
+        recorder.events.clear();
+        request.stopRequests();
+        QTest::qWait(100);
+        QVERIFY(recorder.events.isEmpty());
+    }
+
+    void stopWithoutRequest()
+    {
+        VinRequest request(nullptr, m_server.baseUrl());
+        Recorder recorder(&request);
+        request.stopRequests();
+        QTest::qWait(50);
+        QVERIFY(recorder.events.isEmpty());
+    }
+
+    void twoRequestsInARow()
+    {
+        // The first request is answered last: results arrive in the order the replies finish.
+        m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"FIRST"}]})", 400);
+        m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"SECOND"},{}]})");
+        VinRequest request(nullptr, m_server.baseUrl());
+        Recorder recorder(&request);
+        request.requestDecode(QStringLiteral("AAAAAAAAAAAAAAAAA"), QString());
+        request.requestDecode(QStringLiteral("BBBBBBBBBBBBBBBBB"), QString());
+        QVERIFY2(settles(recorder, {QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
+                                    QStringLiteral("results 2"), QStringLiteral("ended"), QStringLiteral("results 1")}),
+                 qPrintable(recorder.events.join(QStringLiteral(", "))));
+        QCOMPARE(recorder.results.last().at(0).toObject().value(QStringLiteral("Value")).toString(),
+                 QStringLiteral("FIRST"));
+        QCOMPARE(m_server.requestCount(), 2);
+    }
+
+    void networkAccessibility_data()
+    {
+        QTest::addColumn<int>("accessibility");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("not accessible") << int(QNetworkAccessManager::NotAccessible)
+                                        << QStringList{QStringLiteral("error 2")};
+        QTest::newRow("accessible") << int(QNetworkAccessManager::Accessible)
+                                    << QStringList{QStringLiteral("started")};
+    }
+    void networkAccessibility()
+    {
+        QFETCH(int, accessibility);
+        QFETCH(QStringList, expected);
+        VinRequest request(nullptr, m_server.baseUrl());
+        QNetworkAccessManager *manager = managerOf(&request);
+        QVERIFY(manager);
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+        manager->setNetworkAccessible(QNetworkAccessManager::NetworkAccessibility(accessibility));
+        QCOMPARE(int(manager->networkAccessible()), accessibility);
+QT_WARNING_POP
+        Recorder recorder(&request);
+        request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QString());
+        // Both outcomes are known within the call.
+        QCOMPARE(recorder.events, expected);
+        QTest::qWait(200);
+        QCOMPARE(m_server.requestCount(), accessibility == QNetworkAccessManager::NotAccessible ? 0 : 1);
+    }
+
+    void address_data()
+    {
+        QTest::addColumn<QString>("vin");
+        QTest::addColumn<QString>("modelyear");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no model year") << QStringLiteral("5UXWX7C5*BA000000") << QString()
+                                       << QStringLiteral("/api/vehicles/decodevin/5UXWX7C5*BA000000?format=json");
+        QTest::newRow("model year")
+            << QStringLiteral("5UXWX7C5*BA000000") << QStringLiteral("2011")
+            << QStringLiteral("/api/vehicles/decodevin/5UXWX7C5*BA000000?format=json&modelyear=2011");
+        QTest::newRow("wildcards and lower case") << QStringLiteral("1ftfw1et!dfc1!!**") << QStringLiteral("99")
+                                                  << QStringLiteral("/api/vehicles/decodevin/1ftfw1et!dfc1!!**?format=json&modelyear=99");
+        QTest::newRow("path delimiters in the VIN")
+            << QStringLiteral("../x/y?modelyear=1#f") << QString()
+            << QStringLiteral("/api/vehicles/decodevin/..%2Fx%2Fy%3Fmodelyear%3D1%23f?format=json");
+        QTest::newRow("percent and blank in the VIN") << QStringLiteral("AB%2FC D") << QString()
+                                                      << QStringLiteral("/api/vehicles/decodevin/AB%252FC%20D?format=json");
+        QTest::newRow("query delimiters in the model year")
+            << QStringLiteral("5UXWX7C5*BA000000") << QStringLiteral("2011&format=xml#top")
+            << QStringLiteral("/api/vehicles/decodevin/5UXWX7C5*BA000000?format=json&modelyear=2011%26format%3Dxml%23top");
+        QTest::newRow("percent and plus in the model year") << QStringLiteral("5UXWX7C5*BA000000") << QStringLiteral("%41+1")
+                                                            << QStringLiteral("/api/vehicles/decodevin/5UXWX7C5*BA000000?format=json&modelyear=%2541%2B1");
+    }
+    void address()
+    {
+        QFETCH(QString, vin);
+        QFETCH(QString, modelyear);
+        QFETCH(QString, target);
+        m_server.setReplyFixture(200, QStringLiteral("decode_reply.json"));
+        VinRequest request(nullptr, m_server.baseUrl());
+        Recorder recorder(&request);
+        request.requestDecode(vin, modelyear);
+        QTRY_COMPARE(m_server.requestCount(), 1);
+        QCOMPARE(m_server.requestedPaths(), QStringList{target});
+
+        const VinTestServer::Request received = m_server.requests().first();
+        QCOMPARE(received.method, QByteArray("GET"));
+        QCOMPARE(received.header("Accept"), QByteArray("application/json"));
+
+        // The server reads back exactly the VIN as the last path segment and the model year
+        // as the one value of "modelyear".
+        const QUrl url(QString::fromLatin1(received.target), QUrl::StrictMode);
+        QVERIFY(url.isValid());
+        QCOMPARE(url.path(QUrl::FullyEncoded).section(QLatin1Char('/'), -1), target.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1));
+        QCOMPARE(QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).section(QLatin1Char('/'), -1).toLatin1()), vin);
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), modelyear.isEmpty() ? 1 : 2);
+        QCOMPARE(query.queryItemValue(QStringLiteral("format"), QUrl::FullyDecoded), QStringLiteral("json"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("modelyear"), QUrl::FullyDecoded), modelyear);
+        QVERIFY(settles(recorder, {QStringLiteral("started"), QStringLiteral("ended"), QStringLiteral("results 128")}));
+    }
+
+    void addressOfValidVinsEqualsTextJoin_data()
+    {
+        QTest::addColumn<QString>("vin");
+        QTest::addColumn<QString>("modelyear");
+        QTest::newRow("letters and digits") << QStringLiteral("WDB1240221A123456") << QStringLiteral("1994");
+        QTest::newRow("wildcards") << QStringLiteral("5UXWX7C5*BA**!!!!") << QString();
+        QTest::newRow("lower case") << QStringLiteral("wdb1240221a123456") << QString();
+    }
+    void addressOfValidVinsEqualsTextJoin()
+    {
+        QFETCH(QString, vin);
+        QFETCH(QString, modelyear);
+        const VinRequest request;
+        QString text = QStringLiteral("https://vpic.nhtsa.dot.gov/api/vehicles/decodevin/") + vin
+            + QStringLiteral("?format=json");
+        if (!modelyear.isEmpty())
+            text += QStringLiteral("&modelyear=") + modelyear;
+        QCOMPARE(request.decodeUrl(vin, modelyear), QUrl(text, QUrl::TolerantMode));
+        QCOMPARE(request.decodeUrl(vin, modelyear).toString(QUrl::FullyEncoded), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVinRequest)
+#include "tst_vinrequest.moc"
