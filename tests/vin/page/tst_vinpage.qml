@@ -571,8 +571,8 @@ Item {
             compare(list.count, expected.length)
             for (var i = 0; i < expected.length; ++i) {
                 list.positionViewAtIndex(i, ListView.Contain)
+                tryVerify(function () { return list.itemAtIndex(i) !== null }, 5000, "entry " + i)
                 var entry = list.itemAtIndex(i)
-                verify(entry, "entry " + i)
                 verify(Qt.colorEqual(entry.color, expected[i][1]), expected[i][0])
                 compare(String(helper.child(entry, "typeIcon").source), "qrc:/Images/Icons/" + expected[i][2] + ".svg")
                 compare(helper.child(entry, "message").text, expected[i][3])
