@@ -173,8 +173,9 @@ QString VinDecode::dataToCsv()
 
 bool VinDecode::exportToCsv(const QString &filePath)
 {
+    // A text that is not a file URL gives an empty path, which cannot be opened.
     QFile file(QUrl(filePath, QUrl::TolerantMode).toLocalFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+    if (file.fileName().isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
         qDebug() << "[VINDECODE]" << "(exportToCsv)" << "Could not open file for writing" << filePath;
         return false;
     }

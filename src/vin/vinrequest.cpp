@@ -38,6 +38,14 @@ VinRequest::VinRequest(QObject *parent, const QUrl &serviceUrl)
     qRegisterMetaType<QList<QSslError>>();
 }
 
+VinRequest::~VinRequest()
+{
+    // Replies still running go with the manager; none may reach this half-destroyed object.
+    const QList<QNetworkReply *> replies = m_manager.findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies)
+        reply->disconnect(this);
+}
+
 QUrl VinRequest::decodeUrl(const QString &vin, const QString &modelyear) const
 {
     // Letters, digits, "*" and "!" stay as they are; everything else that could end the

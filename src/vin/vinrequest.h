@@ -29,6 +29,7 @@ public:
     static QUrl defaultServiceUrl();
 
     explicit VinRequest(QObject *parent = nullptr, const QUrl &serviceUrl = defaultServiceUrl());
+    ~VinRequest() override;
 
     // The address of one decode: the VIN is one percent-encoded path segment, the model
     // year (when not empty) one query value.

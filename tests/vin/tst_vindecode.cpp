@@ -294,6 +294,19 @@ private Q_SLOTS:
         QCOMPARE(warnings(warningsSource(decode)), QStringList{QStringLiteral("0|Info|")});
     }
 
+    void destroyedDuringRequest()
+    {
+        m_server.setReplyFixture(200, QStringLiteral("decode_reply.json"), 300);
+        auto *decode = new VinDecode(nullptr, m_server.baseUrl());
+        Recorder recorder(decode);
+        emit decode->decode(QStringLiteral("5UXWX7C5*BA000000"), QString());
+        QTRY_COMPARE(m_server.requestCount(), 1);
+        delete decode;
+        // The server's late answer finds no client; nothing is delivered.
+        QTest::qWait(500);
+        QCOMPARE(recorder.events, QStringList{QStringLiteral("started")});
+    }
+
     void networkNotAccessible()
     {
         VinDecode decode(nullptr, m_server.baseUrl());
