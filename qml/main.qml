@@ -5,6 +5,7 @@ import QtQuick.Layouts 1.12
 import AppTools 1.0
 import "."
 import "Components"
+import "Components/VinDecode"
 import "Pages"
 import "Theme"
 

@@ -1,0 +1,5 @@
+#include "vinpagetestsetup.h"
+
+#include <QtQuickTest>
+
+QUICK_TEST_MAIN_WITH_SETUP(vinpage, VinPageTestSetup)
