@@ -1,0 +1,5 @@
+#include "testtoolstestsetup.h"
+
+#include <QtQuickTest>
+
+QUICK_TEST_MAIN_WITH_SETUP(testtools, TestToolsTestSetup)
