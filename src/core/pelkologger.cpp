@@ -21,6 +21,8 @@ void passOn(QtMsgType type, const QMessageLogContext &context, const QString &ms
         handler(type, context, msg);
 }
 
+const char kDefaultCategory[] = "default";
+
 const char *orNull(const QByteArray &text)
 {
     return text.isNull() ? nullptr : text.constData();
@@ -71,7 +73,8 @@ PelkoLogger::QueuedMessage::QueuedMessage(int type, const QMessageLogContext &co
     , msg(msg)
     , file(context.file)
     , function(context.function)
-    , category(context.category)
+    , defaultCategory(context.category && qstrcmp(context.category, kDefaultCategory) == 0 ? kDefaultCategory : nullptr)
+    , category(defaultCategory ? nullptr : context.category)
 {
 }
 
@@ -161,7 +164,7 @@ bool PelkoLogger::writeNextBatch()
     for (const QueuedMessage &message : batch) {
         writeLine(message.type, message.msg);
         const QMessageLogContext context(orNull(message.file), message.line, orNull(message.function),
-                                         orNull(message.category));
+                                         message.defaultCategory ? message.defaultCategory : orNull(message.category));
         passOn(static_cast<QtMsgType>(message.type), context, message.msg);
     }
     const bool wrote = !batch.empty();

@@ -66,6 +66,8 @@ private:
         QString msg;
         QByteArray file;
         QByteArray function;
+        // Qt's default category, the one of almost every message, without a copy.
+        const char *defaultCategory;
         QByteArray category;
     };
     using Batch = std::vector<QueuedMessage>;
