@@ -6,7 +6,8 @@
 # transaction per file, the unchanged re-run against sha256sum over the same files, a run
 # after 10% of the files changed, the full dump and key-figure export, the delete-all, and
 # the peak memory of each step. The program's log goes to log.txt in that folder (its copy
-# on standard error is dropped).
+# on standard error is dropped; run_logging_bench.sh beside this script measures the first
+# run with standard error into a pipe, into a file and with debug messages filtered out).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"

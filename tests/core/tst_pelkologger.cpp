@@ -4,23 +4,173 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 
+namespace {
+// Stands in for Qt's default handler while it lives: records what the logger passes on.
+class DefaultOutputRecorder
+{
+public:
+    struct Message {
+        int type;
+        QString msg;
+        QByteArray file;
+        int line;
+        QByteArray function;
+        QByteArray category;
+        QThread *thread;
+    };
+
+    DefaultOutputRecorder()
+    {
+        QMutexLocker lock(&mutex());
+        current() = this;
+        m_previous = PelkoLogger::setDefaultOutput(&record);
+    }
+    ~DefaultOutputRecorder()
+    {
+        PelkoLogger::instance()->flush();
+        PelkoLogger::setDefaultOutput(m_previous);
+        QMutexLocker lock(&mutex());
+        current() = nullptr;
+    }
+    // Everything passed on so far, in the order the logger passed it on.
+    QVector<Message> messages() const
+    {
+        PelkoLogger::instance()->flush();
+        QMutexLocker lock(&mutex());
+        return m_messages;
+    }
+
+private:
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static DefaultOutputRecorder *&current()
+    {
+        static DefaultOutputRecorder *recorder = nullptr;
+        return recorder;
+    }
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+    {
+        QMutexLocker lock(&mutex());
+        if (DefaultOutputRecorder *r = current())
+            r->m_messages.append({type, msg, context.file, context.line, context.function, context.category,
+                                  QThread::currentThread()});
+    }
+
+    QVector<Message> m_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Keeps the logger thread busy until it goes out of scope, so that messages stay queued.
+class LoggerThreadHold
+{
+public:
+    LoggerThreadHold()
+    {
+        QMetaObject::invokeMethod(PelkoLogger::instance(), [this] {
+            m_held.release();
+            m_release.acquire();
+        });
+        m_held.acquire();
+    }
+    ~LoggerThreadHold() { m_release.release(); }
+
+private:
+    QSemaphore m_held;
+    QSemaphore m_release;
+};
+
+// Lines "<head><thread> <number> ..." must hold every number below perThread once for each
+// thread, in increasing order. Returns what is wrong, or nothing.
+QString sequenceFault(const QStringList &lines, const QString &head, int threadCount, int perThread)
+{
+    QVector<int> next(threadCount, 0);
+    for (const QString &line : lines) {
+        if (!line.startsWith(head))
+            continue;
+        const QStringList parts = line.mid(head.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool threadOk = false;
+        bool numberOk = false;
+        const int t = parts.value(0).toInt(&threadOk);
+        const int i = parts.value(1).toInt(&numberOk);
+        if (!threadOk || !numberOk || t < 0 || t >= threadCount)
+            return QStringLiteral("unexpected line: ") + line.left(80);
+        if (i != next[t])
+            return QStringLiteral("thread %1: line %2 where %3 was due").arg(t).arg(i).arg(next[t]);
+        ++next[t];
+    }
+    for (int t = 0; t < threadCount; ++t) {
+        if (next[t] != perThread)
+            return QStringLiteral("thread %1: %2 of %3 lines").arg(t).arg(next[t]).arg(perThread);
+    }
+    return QString();
+}
+
+// The lines that start with head, with head cut off.
+QStringList withHead(const QStringList &lines, const QString &head)
+{
+    QStringList out;
+    for (const QString &line : lines) {
+        if (line.startsWith(head))
+            out << line.mid(head.size());
+    }
+    return out;
+}
+
+void logFromThreads(int threadCount, int perThread, int pauseEvery, const QString &text)
+{
+    QList<QThread *> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads << QThread::create([=] {
+            for (int i = 0; i < perThread; ++i) {
+                qDebug("%s%d %d %s", qPrintable(text), t, i, qPrintable(text));
+                if (pauseEvery > 0 && i % pauseEvery == pauseEvery - 1)
+                    QThread::msleep(20);
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *thread : qAsConst(threads)) {
+        thread->wait();
+        delete thread;
+    }
+}
+}
+
 // What reaches log.txt: the line format, escaping, messages of other threads, a fresh
-// file at every start and the fatal message.
+// file at every start and the fatal message; and what reaches Qt's default handler.
 class TestPelkoLogger : public QObject
 {
     Q_OBJECT
 
-    static QStringList logLines()
+    static QStringList fileLines()
     {
-        PelkoLogger::instance()->flush();
         QFile file(GlobalUtility::appDataPath() + QStringLiteral("/log.txt"));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             return {};
         return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static QStringList logLines()
+    {
+        PelkoLogger::instance()->flush();
+        return fileLines();
+    }
+    // The child's console shows each message as its type and text.
+    static QProcessEnvironment childEnvironment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{message}"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        return env;
     }
     static int runChild(const QStringList &args)
     {
@@ -147,6 +297,127 @@ private Q_SLOTS:
         QCOMPARE(next, QVector<int>(threadCount, perThread));
     }
 
+    // Threads that log at the same time: every line reaches the file and the default handler
+    // once, each thread's lines in its own order, both in the same (queue) order, and the
+    // default handler is called on the logger thread.
+    void threadsLogAtOnce_data()
+    {
+        QTest::addColumn<int>("threadCount");
+        QTest::addColumn<int>("perThread");
+        QTest::addColumn<int>("pauseEvery");
+        QTest::addColumn<int>("length");
+        QTest::newRow("8 threads, steady") << 8 << 5000 << 0 << 20;
+        QTest::newRow("8 threads, in bursts") << 8 << 2000 << 250 << 20;
+        QTest::newRow("lines longer than the queue's bound") << 3 << 2 << 0 << PelkoLogger::kQueueLimitBytes;
+    }
+    void threadsLogAtOnce()
+    {
+        QFETCH(int, threadCount);
+        QFETCH(int, perThread);
+        QFETCH(int, pauseEvery);
+        QFETCH(int, length);
+        const QString text = QStringLiteral("%1 ").arg(QLatin1String(QTest::currentDataTag()))
+                                 .leftJustified(length, QLatin1Char('.'));
+        DefaultOutputRecorder recorder;
+        logFromThreads(threadCount, perThread, pauseEvery, text);
+
+        const QVector<DefaultOutputRecorder::Message> passedOn = recorder.messages();
+        QStringList passedTexts;
+        for (const auto &message : passedOn) {
+            if (!message.msg.startsWith(text))
+                continue;
+            passedTexts << message.msg;
+            QCOMPARE(message.type, int(QtDebugMsg));
+            QCOMPARE(message.thread, PelkoLogger::instance()->thread());
+        }
+        const QString toFile = sequenceFault(logLines(), QStringLiteral("DEBUG:") + text, threadCount, perThread);
+        QVERIFY2(toFile.isEmpty(), qPrintable(toFile));
+        const QString passed = sequenceFault(passedTexts, text, threadCount, perThread);
+        QVERIFY2(passed.isEmpty(), qPrintable(passed));
+        QVERIFY(withHead(fileLines(), QStringLiteral("DEBUG:") + text) == withHead(passedTexts, text));
+    }
+
+    // Each message reaches the default handler with its type and context, also when the
+    // caller's context texts are gone by the time the logger thread gets to it.
+    void defaultHandlerGetsEveryMessage_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("debug") << int(QtDebugMsg) << QStringLiteral("DEBUG:passed on");
+        QTest::newRow("warning") << int(QtWarningMsg) << QStringLiteral("WARN:passed on");
+        QTest::newRow("critical") << int(QtCriticalMsg) << QStringLiteral("CRITICAL:passed on");
+        QTest::newRow("info") << int(QtInfoMsg) << QStringLiteral("INFO:passed on");
+        QTest::newRow("unknown type: not in the file") << 99 << QString();
+    }
+    void defaultHandlerGetsEveryMessage()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, line);
+        const int linesBefore = logLines().size();
+        DefaultOutputRecorder recorder;
+        QByteArray file("src/reports/creportproc.cpp");
+        QByteArray function("void CReportProc::startProcessing()");
+        QByteArray category("pelko.reports");
+        {
+            LoggerThreadHold hold;
+            const QMessageLogContext context(file.constData(), 217, function.constData(), category.constData());
+            PelkoLogger::messageHandler(static_cast<QtMsgType>(type), context, QStringLiteral("passed on"));
+            file.fill('#');
+            function.fill('#');
+            category.fill('#');
+        }
+        const QVector<DefaultOutputRecorder::Message> passedOn = recorder.messages();
+        QCOMPARE(passedOn.size(), 1);
+        const DefaultOutputRecorder::Message &message = passedOn.first();
+        QCOMPARE(message.type, type);
+        QCOMPARE(message.msg, QStringLiteral("passed on"));
+        QCOMPARE(message.file, QByteArray("src/reports/creportproc.cpp"));
+        QCOMPARE(message.line, 217);
+        QCOMPARE(message.function, QByteArray("void CReportProc::startProcessing()"));
+        QCOMPARE(message.category, QByteArray("pelko.reports"));
+        QCOMPARE(message.thread, PelkoLogger::instance()->thread());
+        const QStringList lines = logLines();
+        QCOMPARE(lines.size(), linesBefore + (line.isEmpty() ? 0 : 1));
+        if (!line.isEmpty())
+            QCOMPARE(lines.constLast(), line);
+    }
+
+    // Standard error into a pipe that nobody reads for a while: the threads that log wait
+    // once the queue is full, and every line arrives in the file and on the console once
+    // the pipe is read again.
+    void blockedConsoleHoldsUpTheThreadsThatLog()
+    {
+        const int threadCount = 8;
+        const int perThread = 2000;
+        const int length = 2000; // all lines together take 16 times the queue's bound
+        QProcess child;
+        child.setProcessEnvironment(childEnvironment());
+        child.start(QStringLiteral(PELKO_LOGCHILD),
+                    {QStringLiteral("--flood"), QString::number(threadCount), QString::number(perThread),
+                     QString::number(length)});
+        QVERIFY(child.waitForStarted(10000));
+        QThread::sleep(2);
+        QCOMPARE(child.state(), QProcess::Running);
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+
+        const QString out = QString::fromLatin1(child.readAllStandardOutput());
+        const QRegularExpressionMatch growth = QRegularExpression(QStringLiteral("peak_growth_kb=(\\d+)")).match(out);
+        QVERIFY2(growth.hasMatch(), qPrintable(out));
+        // The queue and the batch being written, plus the threads' stacks and heaps.
+        const int boundKb = 2 * PelkoLogger::kQueueLimitBytes / 1024 + 16 * 1024;
+        QVERIFY2(growth.captured(1).toInt() < boundKb, qPrintable(out));
+
+        const QStringList console = QString::fromLocal8Bit(child.readAllStandardError()).split(QLatin1Char('\n'));
+        const QStringList file = fileLines();
+        const QString onConsole = sequenceFault(console, QStringLiteral("debug line "), threadCount, perThread);
+        QVERIFY2(onConsole.isEmpty(), qPrintable(onConsole));
+        const QString inFile = sequenceFault(file, QStringLiteral("DEBUG:line "), threadCount, perThread);
+        QVERIFY2(inFile.isEmpty(), qPrintable(inFile));
+        QVERIFY(withHead(console, QStringLiteral("debug line ")) == withHead(file, QStringLiteral("DEBUG:line ")));
+    }
+
     void fileHoldsOnlyTheCurrentRun()
     {
         QCOMPARE(runChild({QStringLiteral("first run")}), 0);
@@ -166,6 +437,29 @@ private Q_SLOTS:
         const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.contains(QStringLiteral("DEBUG:before fatal")), qPrintable(lines.join('\n')));
         QCOMPARE(lines.constLast(), QStringLiteral("FATAL:cannot go on"));
+    }
+
+    // Lines still queued when the fatal message comes reach the file and the console
+    // before it.
+    void fatalMessageAfterQueuedLines()
+    {
+        QProcess child;
+        child.setProcessEnvironment(childEnvironment());
+        child.start(QStringLiteral(PELKO_LOGCHILD),
+                    {QStringLiteral("--fatal"), QStringLiteral("cannot go on"), QStringLiteral("4"), QStringLiteral("3000")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0);
+
+        const QStringList file = fileLines();
+        const QString inFile = sequenceFault(file, QStringLiteral("DEBUG:line "), 4, 3000);
+        QVERIFY2(inFile.isEmpty(), qPrintable(inFile));
+        QCOMPARE(file.constLast(), QStringLiteral("FATAL:cannot go on"));
+        const QStringList console =
+            QString::fromLocal8Bit(child.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString onConsole = sequenceFault(console, QStringLiteral("debug line "), 4, 3000);
+        QVERIFY2(onConsole.isEmpty(), qPrintable(onConsole));
+        QVERIFY(console.contains(QStringLiteral("fatal cannot go on")));
+        QVERIFY(console.indexOf(QStringLiteral("fatal cannot go on")) > console.lastIndexOf(QRegularExpression(QStringLiteral("^debug line "))));
     }
 };
 
