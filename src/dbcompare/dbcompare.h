@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QString>
 
-// Compares two VYT specification databases by running the external comparison program,
+// Compares two VYT AC databases by running the external comparison program,
 // which writes a spreadsheet report. Makes sure at construction that the program sits in
 // the "tools" folder of the application-data folder, keeps the two database paths and the
 // report path in the settings, runs the program as a child process with its console output

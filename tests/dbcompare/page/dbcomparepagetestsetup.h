@@ -16,7 +16,7 @@ class CompareFiles : public QObject
     Q_OBJECT
 
 public:
-    // A database with one table of specification rows, the first row's charge given; as a
+    // A database with one table of unit rows, the first row's charge given; as a
     // file URL.
     Q_INVOKABLE QString makeDatabase(const QString &name, double charge)
     {
@@ -27,11 +27,11 @@ public:
             db.setDatabaseName(path);
             if (db.open()) {
                 QSqlQuery query(db);
-                query.exec(QStringLiteral("CREATE TABLE spec (id INTEGER PRIMARY KEY, name TEXT, charge REAL)"));
-                query.prepare(QStringLiteral("INSERT INTO spec VALUES (1, 'R-134a unit', ?)"));
+                query.exec(QStringLiteral("CREATE TABLE units (id INTEGER PRIMARY KEY, name TEXT, charge REAL)"));
+                query.prepare(QStringLiteral("INSERT INTO units VALUES (1, 'R-134a unit', ?)"));
                 query.addBindValue(charge);
                 query.exec();
-                query.exec(QStringLiteral("INSERT INTO spec VALUES (2, 'R-1234yf unit', 0.95)"));
+                query.exec(QStringLiteral("INSERT INTO units VALUES (2, 'R-1234yf unit', 0.95)"));
             }
             db.close();
         }

@@ -162,7 +162,7 @@ private Q_SLOTS:
         QMetaProperty meta = runner.metaObject()->property(index);
         QSignalSpy changed(&runner, meta.notifySignal());
         const QString settingsKey = QStringLiteral("dbCompare/") + key;
-        const QString path = m_files.filePath(QStringLiteral("spec data/spec #1.db"));
+        const QString path = m_files.filePath(QStringLiteral("unit data/unit #1.db"));
 
         QVERIFY(meta.write(&runner, url(path)));
         QCOMPARE(meta.read(&runner).toString(), path);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(!QSettings().contains(settingsKey));
 
         // A text that is no file URL stores the empty path.
-        QVERIFY(meta.write(&runner, QStringLiteral("https://example.invalid/spec.db")));
+        QVERIFY(meta.write(&runner, QStringLiteral("https://example.invalid/units.db")));
         QCOMPARE(meta.read(&runner).toString(), QString());
         QCOMPARE(changed.count(), 2);
         QCOMPARE(QSettings().value(settingsKey, QStringLiteral("<none>")).toString(), QString());

@@ -18,7 +18,7 @@ class TestDBCompareProgramRun : public QObject
 
     QTemporaryDir m_files;
 
-    // Writes an SQLite file with one table of specification rows "id|name|charge".
+    // Writes an SQLite file with one table of unit rows "id|name|charge".
     static void makeDatabase(const QString &path, const QStringList &rows)
     {
         QFile::remove(path);
@@ -27,10 +27,10 @@ class TestDBCompareProgramRun : public QObject
             db.setDatabaseName(path);
             QVERIFY(db.open());
             QSqlQuery query(db);
-            QVERIFY(query.exec(QStringLiteral("CREATE TABLE spec (id INTEGER PRIMARY KEY, name TEXT, charge REAL)")));
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE units (id INTEGER PRIMARY KEY, name TEXT, charge REAL)")));
             for (const QString &row : rows) {
                 const QStringList fields = row.split(QLatin1Char('|'));
-                QVERIFY(query.prepare(QStringLiteral("INSERT INTO spec VALUES (?, ?, ?)")));
+                QVERIFY(query.prepare(QStringLiteral("INSERT INTO units VALUES (?, ?, ?)")));
                 for (const QString &field : fields)
                     query.addBindValue(field);
                 QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
