@@ -227,6 +227,16 @@ void GlobalUtility::emitDatabaseError(const QString &error)
         Q_EMIT context->databaseError(error);
 }
 
+QString GlobalUtility::csvField(const QString &text, QChar separator)
+{
+    if (!text.contains(separator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 bool GlobalUtility::reportTablesPresent(QSqlDatabase &db)
 {
     QSqlQuery query(db);

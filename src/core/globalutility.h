@@ -34,6 +34,9 @@ public:
     // Emits PAppContext::databaseError while a context exists; a worker that fails after
     // the context has gone reports nothing rather than starting a new one.
     static void emitDatabaseError(const QString &error);
+    // One CSV field: enclosed in double quotes, inner quotes doubled, when it holds the
+    // separator, a double quote or a line break, so that it stays one field; else as is.
+    static QString csvField(const QString &text, QChar separator);
 
     void installMessageHandler();
     QByteArray getFileHash(const QString &filePath, QCryptographicHash::Algorithm algorithm) const;

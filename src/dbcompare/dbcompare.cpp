@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -21,13 +20,11 @@ const QString kDefaultReportName = QStringLiteral("report.xlsx");
 const int kTerminateWaitMs = 2000;
 const int kKillWaitMs = 5000;
 
+// Where copyToAppData puts the resource file.
 QString toolPathOf(const QString &resourcePath)
 {
-    const QFileInfo resource(resourcePath);
-    const QString fileName = resource.baseName() + QLatin1Char('.') + resource.suffix();
-    const QString folder = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                           + QDir::separator() + kToolsFolder);
-    return folder + QLatin1Char('/') + fileName;
+    return QDir::cleanPath(GlobalUtility::appDataPath() + QLatin1Char('/') + kToolsFolder) + QLatin1Char('/')
+        + QFileInfo(resourcePath).fileName();
 }
 
 // Logs what the program has written on one of its channels since the last read.

@@ -68,12 +68,7 @@ CReportExp::CReportExp(QObject *parent)
 
 QString CReportExp::csvField(const QVariant &value)
 {
-    QString text = value.toString();
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    return GlobalUtility::csvField(value.toString(), QLatin1Char(';'));
 }
 
 void CReportExp::requestStop()

@@ -1,5 +1,7 @@
 #include "vindecode.h"
 
+#include "globalutility.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QJsonObject>
@@ -24,16 +26,9 @@ QString memberText(const QJsonValue &element, const QString &key)
     return value.isString() ? value.toString() : QString();
 }
 
-// One CSV field: quoted when it holds a separator, a quote or a line break, so that it stays
-// one field; inner quotes are doubled.
 QString csvField(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return GlobalUtility::csvField(text, QLatin1Char(','));
 }
 }
 

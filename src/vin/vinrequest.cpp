@@ -111,6 +111,8 @@ void VinRequest::processRequest()
         emit processError(PROCESSERROR);
         return;
     }
+    // Done with, whatever its outcome: a failed reply would otherwise stay with the manager.
+    reply->deleteLater();
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     qDebug() << "[VINREQUEST]" << "(processRequest)" << "raw reply" << body;
 
@@ -128,7 +130,6 @@ void VinRequest::processRequest()
     const QJsonArray results = object.value(QStringLiteral("Results")).toArray();
     qDebug() << "[VINREQUEST]" << "(processRequest)" << "Results" << results;
 
-    reply->deleteLater();
     emit requestEnded();
     emit resultData(results);
 }

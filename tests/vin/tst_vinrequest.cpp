@@ -99,6 +99,8 @@ private Q_SLOTS:
         QCOMPARE(recorder.events, QStringList{QStringLiteral("started")});
         QVERIFY2(settles(recorder, expected), qPrintable(recorder.events.join(QStringLiteral(", "))));
         QCOMPARE(m_server.requestCount(), 1);
+        // Every finished reply goes, a failed one too.
+        QTRY_VERIFY(managerOf(&request)->findChildren<QNetworkReply *>().isEmpty());
     }
 
     void usableReplyContent()
