@@ -14,6 +14,7 @@ PELKO_RUNTIME_PACKAGES=(
 )
 PELKO_TEST_PACKAGES=(
     qml-module-qttest xvfb xauth libgl1-mesa-dri unzip
+    g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 )
 
 pelko_install_deps() {
