@@ -1,19 +1,25 @@
 #include "celltext.h"
 
+#include <cstdio>
+
 namespace {
 
-const char replacementCharacter[] = "\xEF\xBF\xBD";
 const char cutMark[] = " [...]";
+constexpr size_t cutMarkLength = sizeof cutMark - 1;
+const char invalidMark[] = "[invalid UTF-8] x'";
+const char hexDigits[] = "0123456789ABCDEF";
 
-// Length of the well-formed UTF-8 sequence at position, or 0 when it is broken.
-size_t sequenceLength(const std::string &text, size_t position)
+// Length of the well-formed UTF-8 sequence at position, with its code point, or 0 when the
+// sequence is broken.
+size_t sequenceLength(const std::string &text, size_t position, unsigned &codePoint)
 {
     const auto lead = static_cast<unsigned char>(text[position]);
     size_t length;
     unsigned minimum;
-    unsigned codePoint;
-    if (lead < 0x80)
+    if (lead < 0x80) {
+        codePoint = lead;
         return 1;
+    }
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         minimum = 0x80;
@@ -42,30 +48,100 @@ size_t sequenceLength(const std::string &text, size_t position)
     return length;
 }
 
+bool isValidUtf8(const std::string &text)
+{
+    unsigned codePoint;
+    for (size_t position = 0; position < text.size();) {
+        const size_t length = sequenceLength(text, position, codePoint);
+        if (length == 0)
+            return false;
+        position += length;
+    }
+    return true;
+}
+
+// Characters that XML 1.0 does not allow, and carriage return, which XML readers turn into
+// a line feed.
+bool needsEscape(unsigned codePoint)
+{
+    return (codePoint < 0x20 && codePoint != '\t' && codePoint != '\n') || codePoint == 0xFFFE || codePoint == 0xFFFF;
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether the text holds at position what a spreadsheet would read as an escape: _xHHHH_.
+bool isEscapeAt(const std::string &text, size_t position)
+{
+    if (position + 7 > text.size() || text[position] != '_' || text[position + 1] != 'x' || text[position + 6] != '_')
+        return false;
+    for (size_t i = 2; i < 6; ++i) {
+        if (!isHexDigit(text[position + i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CellText::CellText(const std::string &raw, size_t limit)
+    : m_limit(limit)
+    , m_kept(limit > cutMarkLength ? limit - cutMarkLength : 0)
 {
-    const size_t markLength = sizeof cutMark - 1;
-    const size_t keptLength = limit > markLength ? limit - markLength : 0;
-    size_t cutOffset = 0;
     m_text.reserve(raw.size());
+    if (isValidUtf8(raw))
+        escape(raw);
+    else
+        hex(raw);
+    if (m_written > m_limit)
+        cut();
+}
+
+void CellText::escape(const std::string &raw)
+{
+    unsigned codePoint;
     for (size_t position = 0; position < raw.size();) {
-        if (m_length == keptLength)
-            cutOffset = m_text.size();
-        const size_t length = sequenceLength(raw, position);
-        if (length == 0) {
-            m_text += replacementCharacter;
-            ++position;
+        const size_t length = sequenceLength(raw, position, codePoint);
+        if (needsEscape(codePoint) || isEscapeAt(raw, position)) {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "_x%04X_", codePoint);
+            append(escaped, 7, 7);
         } else {
-            m_text.append(raw, position, length);
-            position += length;
+            append(raw.data() + position, length, 1);
         }
-        ++m_length;
+        position += length;
     }
-    if (m_length > limit) {
-        m_text.resize(cutOffset);
-        m_text += cutMark;
-        m_length = keptLength + markLength;
+}
+
+void CellText::hex(const std::string &raw)
+{
+    for (const char *mark = invalidMark; *mark; ++mark)
+        append(mark, 1, 1);
+    for (const char byte : raw) {
+        const auto value = static_cast<unsigned char>(byte);
+        append(&hexDigits[value >> 4], 1, 1);
+        append(&hexDigits[value & 0x0f], 1, 1);
     }
+    append("'", 1, 1);
+}
+
+// Appends one shown character, written as the given bytes that count as written characters.
+void CellText::append(const char *characters, size_t bytes, size_t written)
+{
+    if (m_cutOffset == std::string::npos && m_written + written > m_kept) {
+        m_cutOffset = m_text.size();
+        m_lengthAtCut = m_length;
+    }
+    m_text.append(characters, bytes);
+    m_written += written;
+    ++m_length;
+}
+
+void CellText::cut()
+{
+    m_text.resize(m_cutOffset);
+    m_text += cutMark;
+    m_length = m_lengthAtCut + cutMarkLength;
 }

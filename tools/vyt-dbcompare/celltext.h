@@ -3,9 +3,16 @@
 #include <cstddef>
 #include <string>
 
-// Text made fit for a workbook cell: valid UTF-8 (a broken byte sequence becomes U+FFFD),
-// at most the cell limit of characters (longer text is cut and marked), and its length
-// in characters for the column width.
+// Text made fit for a workbook cell, so that a spreadsheet shows it as it is stored:
+// - a character that XML cannot carry (a control character other than tab and line feed,
+//   NUL included, U+FFFE, U+FFFF) or that XML readers change (carriage return) is written
+//   as the spreadsheet escape _xHHHH_, and the underscore of a literal _xHHHH_ in the text
+//   as _x005F_, so that the text reads back unchanged;
+// - text that is not valid UTF-8 is shown whole as its bytes in hex, marked:
+//   "[invalid UTF-8] x'41FF42'";
+// - at most the cell limit of characters as written (longer text is cut and marked).
+// The escaping is done here, on the text itself, so it holds however the workbook stores
+// its strings. length() is the number of characters shown, for the column width.
 class CellText
 {
 public:
@@ -17,6 +24,16 @@ public:
     size_t length() const { return m_length; }
 
 private:
+    void escape(const std::string &raw);
+    void hex(const std::string &raw);
+    void append(const char *characters, size_t bytes, size_t written);
+    void cut();
+
+    size_t m_limit;
+    size_t m_kept;
     std::string m_text;
-    size_t m_length = 0;
+    size_t m_length = 0;  // characters shown
+    size_t m_written = 0; // characters written, escapes counted in full
+    size_t m_cutOffset = std::string::npos;
+    size_t m_lengthAtCut = 0;
 };

@@ -3,11 +3,37 @@
 #include "celltext.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr double minimumWidth = 8.0;
 constexpr double maximumWidth = 80.0;
+constexpr std::int64_t largestExactInteger = std::int64_t(1) << 53;
+
+// Whether a number cell holds the amount exactly: the workbook stores a number with 16
+// significant digits, and has no form for an infinite one.
+bool cellKeeps(double amount)
+{
+    if (!std::isfinite(amount))
+        return false;
+    char written[32];
+    std::snprintf(written, sizeof written, "%.16G", amount);
+    return std::strtod(written, nullptr) == amount;
+}
+
+// The value as a number cell holds it, when it holds it without losing a digit.
+bool exactAmount(const SqlValue &value, double &amount)
+{
+    if (value.type() == SqlValue::Type::Integer) {
+        amount = static_cast<double>(value.integer());
+        return value.integer() >= -largestExactInteger && value.integer() <= largestExactInteger;
+    }
+    amount = value.real();
+    return value.type() == SqlValue::Type::Real && cellKeeps(amount);
+}
 
 } // namespace
 
@@ -15,7 +41,8 @@ SheetWriter::SheetWriter(lxw_worksheet *sheet, const ReportFormats &formats)
     : m_sheet(sheet)
     , m_formats(formats)
 {
-    // Values are written as text on purpose: the report shows them exactly as stored.
+    // Text that looks like a number, and numbers that a number cell would round, are
+    // written as text on purpose: the report shows them exactly as stored.
     worksheet_ignore_errors(m_sheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT, "A1:XFD1048576");
 }
 
@@ -54,15 +81,22 @@ void SheetWriter::number(lxw_col_t column, double value)
 
 void SheetWriter::value(lxw_col_t column, const SqlValue &value)
 {
-    text(column, value.displayText(), value.isNull() ? m_formats.null : nullptr);
+    double amount;
+    if (!exactAmount(value, amount)) {
+        text(column, value.displayText(), value.isNull() ? m_formats.null : nullptr);
+        return;
+    }
+    widen(column, value.displayText().size());
+    record(worksheet_write_number(m_sheet, m_row, column, amount, nullptr));
 }
 
 void SheetWriter::link(lxw_col_t column, const std::string &sheetName)
 {
     // Sheet names carry no apostrophe, so quoting them needs no escaping.
     const std::string location = "internal:'" + sheetName + "'!A1";
-    widen(column, CellText(sheetName).length());
-    record(worksheet_write_url_opt(m_sheet, m_row, column, location.c_str(), m_formats.link, sheetName.c_str(), nullptr));
+    const CellText shown(sheetName);
+    widen(column, shown.length());
+    record(worksheet_write_url_opt(m_sheet, m_row, column, location.c_str(), m_formats.link, shown.text().c_str(), nullptr));
 }
 
 void SheetWriter::boldRow(const std::vector<std::string> &cells, lxw_format *format)

@@ -19,14 +19,16 @@ public:
 
     Type type() const { return m_type; }
     bool isNull() const { return m_type == Type::Null; }
+    std::int64_t integer() const { return m_integer; }
+    double real() const { return m_real; }
 
     // Negative, zero or positive as this value sorts before, equal to or after other.
     int compare(const SqlValue &other) const;
     bool operator==(const SqlValue &other) const { return compare(other) == 0; }
     bool operator!=(const SqlValue &other) const { return compare(other) != 0; }
 
-    // The value as a person reads it: numbers as SQLite prints them, text unchanged,
-    // blobs as x'hex'; NULL gives "NULL".
+    // The value as a person reads it: numbers as SQLite prints them, text unchanged (all its
+    // bytes, a NUL included), blobs as x'hex'; NULL gives "NULL".
     std::string displayText() const;
     const char *typeName() const;
 

@@ -1,5 +1,7 @@
 #include "xlsxreader.h"
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <QTest>
 
 using Rows = QVector<QStringList>;
+Q_DECLARE_METATYPE(XlsxReader::CellType)
 
 // The comparison program run as a child process on SQLite files made here: what it finds,
 // how the workbook shows it, and how it fails.
@@ -100,6 +103,17 @@ class TestVytDbCompare : public QObject
                 return row;
         }
         return {};
+    }
+
+    // Whether a cell holds the expected value: a number cell by its amount, as a spreadsheet
+    // reads it, any other cell by its text.
+    static bool readsAs(const XlsxReader::Cell &cell, const QString &expected)
+    {
+        if (cell.type != XlsxReader::CellType::Number)
+            return cell.text == expected;
+        bool ok = false;
+        const double amount = expected.toDouble(&ok);
+        return ok && cell.text.toDouble() == amount;
     }
 
     bool writeFile(const QString &name, const QByteArray &content) const
@@ -202,7 +216,17 @@ private Q_SLOTS:
             << "vals" << QStringList{"in both", "primary key (id)", "none", "0", "0", "4"}
             << Rows{{"Changed values (values: 4, rows: 4)"}, {"Key", "Column", "Value in DB1", "Value in DB2"},
                     {"id=1", "v", "NULL", ""}, {"id=2", "v", "x'0102'", "x'0103'"},
-                    {"id=3", "v", QStringLiteral("A\uFFFDB"), "AB"}, {"id=4", "v", "1 (integer)", "1 (text)"}};
+                    {"id=3", "v", "[invalid UTF-8] x'41FF42'", "AB"}, {"id=4", "v", "1 (integer)", "1 (text)"}};
+
+        // Keys that are equal up to a NUL are different keys, and the key shows in full.
+        const QString tags = QStringLiteral("CREATE TABLE tags(name TEXT PRIMARY KEY, n INTEGER)");
+        const QString withNul = QStringLiteral("(CAST(x'6E756C0061' AS TEXT), 1), (CAST(x'6E756C0062' AS TEXT), %1)");
+        QTest::newRow("NUL inside a text key")
+            << QStringList{tags, "INSERT INTO tags VALUES " + withNul.arg(2)}
+            << QStringList{tags, "INSERT INTO tags VALUES " + withNul.arg(3)} << "tags"
+            << QStringList{"in both", "primary key (name)", "none", "0", "0", "1"}
+            << Rows{{"Changed values (values: 1, rows: 1)"}, {"Key", "Column", "Value in DB1", "Value in DB2"},
+                    {"name=nul" + QString(QChar(0)) + "b", "n", "2", "3"}};
 
         const QString odd = QStringLiteral("x\"; DROP TABLE parts; --");
         const QString oddTable = QStringLiteral("CREATE TABLE \"x\"\"; DROP TABLE parts; --\"(k INTEGER PRIMARY KEY, \"a\"\"b\" TEXT)");
@@ -251,6 +275,89 @@ private Q_SLOTS:
         QMap<QString, QByteArray> after = snapshot();
         after.remove(QStringLiteral("report.xlsx"));
         QCOMPARE(after, inputs); // read-only: the databases are untouched, no temporary file is left
+    }
+
+    // One value in DB1 and another in DB2, under the same key: the value listed as a removed
+    // row and both values of the changed-values line read back as they are stored, with the
+    // cell type a spreadsheet needs to sort and sum numbers and to keep text as text.
+    void valuesReadBack_data()
+    {
+        QTest::addColumn<QString>("value1"); // SQL expressions of the two values
+        QTest::addColumn<QString>("value2");
+        QTest::addColumn<QString>("shown1"); // what reads back from the workbook
+        QTest::addColumn<QString>("shown2");
+        QTest::addColumn<XlsxReader::CellType>("type"); // of value1 listed as a removed row
+
+        const auto text = XlsxReader::CellType::Text;
+        const auto number = XlsxReader::CellType::Number;
+        const QChar nul(0);
+        QTest::newRow("U+FFFE and U+FFFF")
+            << "'a' || char(65534) || 'b' || char(65535) || 'c'" << "'abc'"
+            << QStringLiteral("a\uFFFEb\uFFFFc") << "abc" << text;
+        QTest::newRow("control characters, CR, tab and LF")
+            << "'a' || char(1) || char(27) || char(31) || char(13) || char(10) || char(9) || 'z'" << "'a' || char(13) || 'z'"
+            << "a\x01\x1b\x1f\r\n\tz" << "a\rz" << text;
+        QTest::newRow("literal escapes") << "'_x0041_ _X0041_ _x005f_ _x41_ _x00410_'" << "'_x0042_'"
+                                         << "_x0041_ _X0041_ _x005f_ _x41_ _x00410_" << "_x0042_" << text;
+        QTest::newRow("NUL inside text")
+            << "CAST(x'6E756C00696E73696465' AS TEXT)" << "CAST(x'6E756C006F74686572' AS TEXT)"
+            << "nul" + QString(nul) + "inside" << "nul" + QString(nul) + "other" << text;
+        QTest::newRow("invalid UTF-8") << "CAST(x'41FF42C3' AS TEXT)" << "'A' || char(255) || 'B'"
+                                       << "[invalid UTF-8] x'41FF42C3'" << QStringLiteral("A\u00FFB") << text;
+        // A cell holds 32767 characters as written, where one escape counts as 7 of them.
+        QTest::newRow("long escaped text is cut to fit a cell")
+            << "replace(printf('%.5000c', 'x'), 'x', char(65535))" << "'x'"
+            << QString(32761 / 7, QChar(0xFFFF)) + " [...]" << "x" << text;
+        QTest::newRow("integer") << "42" << "-7" << "42" << "-7" << number;
+        QTest::newRow("real with a fraction") << "2.25" << "-0.125" << "2.25" << "-0.125" << number;
+        QTest::newRow("large and small reals") << "1.5e300" << "2.5e-300" << "1.5e+300" << "2.5e-300" << number;
+        QTest::newRow("2^53 is a number") << "9007199254740992" << "-9007199254740992"
+                                          << "9007199254740992" << "-9007199254740992" << number;
+        QTest::newRow("2^53 + 1 is text") << "9007199254740993" << "9007199254740992"
+                                          << "9007199254740993" << "9007199254740992" << text;
+        QTest::newRow("-(2^53 + 1) is text") << "-9007199254740993" << "-9223372036854775808"
+                                             << "-9007199254740993" << "-9223372036854775808" << text;
+        QTest::newRow("real that needs 17 digits is text") << "0.1 + 0.2" << "0.3"
+                                                          << "0.30000000000000004" << "0.3" << text;
+        QTest::newRow("infinite real is text") << "1e999" << "-1e999" << "inf" << "-inf" << text;
+        QTest::newRow("digits stored as text stay text") << "'00417'" << "417" << "00417" << "417" << text;
+        QTest::newRow("number-like text stays text") << "'1.5'" << "1.5" << "1.5 (text)" << "1.5 (real)" << text;
+        QTest::newRow("blob") << "x'00FF41'" << "x''" << "x'00FF41'" << "x''" << text;
+        QTest::newRow("NULL") << "NULL" << "0" << "NULL" << "0" << text;
+    }
+    void valuesReadBack()
+    {
+        QFETCH(QString, value1);
+        QFETCH(QString, value2);
+        QFETCH(QString, shown1);
+        QFETCH(QString, shown2);
+        QFETCH(XlsxReader::CellType, type);
+        const QString vals = QStringLiteral("CREATE TABLE vals(id INTEGER PRIMARY KEY, v)");
+        QVERIFY(makeDatabase(path("a.db"), {vals, "INSERT INTO vals VALUES (1, " + value1 + ")",
+                                            "CREATE TABLE listed(v)", "INSERT INTO listed VALUES (" + value1 + ")"}));
+        QVERIFY(makeDatabase(path("b.db"), {vals, "INSERT INTO vals VALUES (1, " + value2 + ")"}));
+
+        const Run run = compare(path("a.db"), path("b.db"));
+        QCOMPARE(run.exitCode, 0);
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        QCOMPARE(summaryLine(workbook, "vals").mid(1, 6), (QStringList{"in both", "primary key (id)", "none", "0", "0", "1"}));
+
+        const XlsxReader::CellRows listed = workbook.cells(summaryLine(workbook, "listed").value(7));
+        int heading = 0;
+        while (heading < listed.size() && listed[heading].value(0).text != QLatin1String("Rows removed: only in DB1 (1)"))
+            ++heading;
+        QCOMPARE(listed.value(heading + 1).value(0).text, QStringLiteral("v"));
+        const XlsxReader::Cell cell = listed.value(heading + 2).value(0);
+        QCOMPARE(cell.type, type);
+        QVERIFY2(readsAs(cell, shown1.section(QStringLiteral(" ("), 0, 0)), qPrintable(cell.text));
+
+        const Rows changed = workbook.rows(summaryLine(workbook, "vals").value(7));
+        const auto line = std::find_if(changed.begin(), changed.end(), [](const QStringList &row) {
+            return row.value(0) == QLatin1String("id=1");
+        });
+        QVERIFY(line != changed.end());
+        QCOMPARE(line->mid(1), (QStringList{"v", shown1, shown2}));
     }
 
     void equalDatabases_data()

@@ -18,7 +18,24 @@ int columnOf(const QString &reference)
     return column - 1;
 }
 
-// All the text of the element the reader stands on, rich-text runs joined.
+// A cell text with its escapes decoded: _xHHHH_ stands for the UTF-16 code unit HHHH, so a
+// literal "_x0041_" is written as "_x005F_x0041_".
+QString decodedText(const QString &text)
+{
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString decoded;
+    int done = 0;
+    QRegularExpressionMatchIterator matches = escape.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        decoded += text.midRef(done, match.capturedStart() - done);
+        decoded += QChar(static_cast<ushort>(match.captured(1).toUInt(nullptr, 16)));
+        done = match.capturedEnd();
+    }
+    return decoded + text.midRef(done);
+}
+
+// All the text of the element the reader stands on, rich-text runs joined and decoded.
 QString textOfElement(QXmlStreamReader &xml)
 {
     QString text;
@@ -30,7 +47,30 @@ QString textOfElement(QXmlStreamReader &xml)
         else if (xml.isEndElement() && xml.name() == end)
             break;
     }
-    return text;
+    return decodedText(text);
+}
+
+// The type of a cell by its "t" attribute: numbers have none (or "n").
+XlsxReader::CellType cellType(const QStringRef &type)
+{
+    if (type.isEmpty() || type == QLatin1String("n"))
+        return XlsxReader::CellType::Number;
+    if (type == QLatin1String("s") || type == QLatin1String("inlineStr") || type == QLatin1String("str"))
+        return XlsxReader::CellType::Text;
+    return XlsxReader::CellType::Other;
+}
+
+// An entry name as unzip's pattern for exactly that name ("[Content_Types].xml").
+QString literalPattern(const QString &name)
+{
+    QString pattern;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('[') || c == QLatin1Char('*') || c == QLatin1Char('?'))
+            pattern += QLatin1Char('[') + QString(c) + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    return pattern;
 }
 
 } // namespace
@@ -44,7 +84,10 @@ XlsxReader::XlsxReader(const QString &path)
         fail(QStringLiteral("unzip -t: ") + QString::fromLocal8Bit(test.readAllStandardOutput() + test.readAllStandardError()));
         return;
     }
-    readSharedStrings();
+    readEntries();
+    checkXmlParts();
+    if (isValid())
+        readSharedStrings();
     if (isValid())
         readWorkbook();
 }
@@ -55,32 +98,73 @@ void XlsxReader::fail(const QString &what)
         m_error = m_path + QStringLiteral(": ") + what;
 }
 
+QVector<QStringList> XlsxReader::rows(const QString &sheetName) const
+{
+    QVector<QStringList> texts;
+    for (const QVector<Cell> &row : m_cells.value(sheetName)) {
+        QStringList line;
+        for (const Cell &cell : row)
+            line << cell.text;
+        texts << line;
+    }
+    return texts;
+}
+
 QByteArray XlsxReader::entry(const QString &name)
 {
-    QProcess unzip;
-    unzip.start(QStringLiteral(PELKO_UNZIP), {QStringLiteral("-p"), m_path, name});
-    if (!unzip.waitForFinished(30000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0) {
+    if (!m_entries.contains(name))
         fail(QStringLiteral("no entry ") + name);
-        return {};
+    return m_entries.value(name);
+}
+
+void XlsxReader::readEntries()
+{
+    QProcess list;
+    list.start(QStringLiteral(PELKO_UNZIP), {QStringLiteral("-Z1"), m_path});
+    if (!list.waitForFinished(30000) || list.exitCode() != 0) {
+        fail(QStringLiteral("unzip -Z1 failed"));
+        return;
     }
-    return unzip.readAllStandardOutput();
+    m_entryNames = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &name : qAsConst(m_entryNames)) {
+        QProcess unzip;
+        unzip.start(QStringLiteral(PELKO_UNZIP), {QStringLiteral("-p"), m_path, literalPattern(name)});
+        if (!unzip.waitForFinished(30000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0) {
+            fail(QStringLiteral("entry ") + name + QStringLiteral(" cannot be read"));
+            return;
+        }
+        m_entries.insert(name, unzip.readAllStandardOutput());
+    }
+}
+
+void XlsxReader::checkXmlParts()
+{
+    bool hasContentTypes = false;
+    for (const QString &name : qAsConst(m_entryNames)) {
+        if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")))
+            continue;
+        hasContentTypes = hasContentTypes || name == QLatin1String("[Content_Types].xml");
+        QXmlStreamReader xml(m_entries.value(name));
+        while (!xml.atEnd())
+            xml.readNext();
+        if (xml.hasError())
+            fail(name + QStringLiteral(": line ") + QString::number(xml.lineNumber()) + QStringLiteral(", column ")
+                 + QString::number(xml.columnNumber()) + QStringLiteral(": ") + xml.errorString());
+    }
+    if (!hasContentTypes)
+        fail(QStringLiteral("no [Content_Types].xml"));
 }
 
 void XlsxReader::readSharedStrings()
 {
-    // A workbook without any text has no shared strings at all.
-    QProcess list;
-    list.start(QStringLiteral(PELKO_UNZIP), {QStringLiteral("-Z1"), m_path});
-    list.waitForFinished(30000);
-    if (!list.readAllStandardOutput().split('\n').contains("xl/sharedStrings.xml"))
+    // A workbook without any shared text has no shared strings at all.
+    if (!m_entries.contains(QStringLiteral("xl/sharedStrings.xml")))
         return;
     QXmlStreamReader xml(entry(QStringLiteral("xl/sharedStrings.xml")));
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
             m_sharedStrings << textOfElement(xml);
     }
-    if (xml.hasError())
-        fail(QStringLiteral("sharedStrings.xml: ") + xml.errorString());
 }
 
 QHash<QString, QString> XlsxReader::readRelationships()
@@ -91,8 +175,6 @@ QHash<QString, QString> XlsxReader::readRelationships()
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship"))
             targets.insert(xml.attributes().value("Id").toString(), xml.attributes().value("Target").toString());
     }
-    if (xml.hasError())
-        fail(QStringLiteral("workbook.xml.rels: ") + xml.errorString());
     return targets;
 }
 
@@ -112,17 +194,15 @@ void XlsxReader::readWorkbook()
             sheets.append({attributes.value("name").toString(), targets.value(relation)});
         }
     }
-    if (xml.hasError())
-        fail(QStringLiteral("workbook.xml: ") + xml.errorString());
     for (const auto &sheet : qAsConst(sheets)) {
         m_sheetNames << sheet.first;
-        m_rows.insert(sheet.first, readSheet(QStringLiteral("xl/") + sheet.second));
+        m_cells.insert(sheet.first, readSheet(QStringLiteral("xl/") + sheet.second));
     }
 }
 
-QVector<QStringList> XlsxReader::readSheet(const QString &entryName)
+XlsxReader::CellRows XlsxReader::readSheet(const QString &entryName)
 {
-    QVector<QStringList> rows;
+    CellRows rows;
     QXmlStreamReader xml(entry(entryName));
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("c"))
@@ -131,27 +211,26 @@ QVector<QStringList> XlsxReader::readSheet(const QString &entryName)
         const int row = reference.mid(reference.indexOf(QRegularExpression(QStringLiteral("[0-9]")))).toInt() - 1;
         const int column = columnOf(reference);
         const QString type = xml.attributes().value("t").toString();
-        QString value;
+        Cell cell;
+        cell.type = cellType(QStringRef(&type));
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("v"))
-                value = xml.readElementText();
+                cell.text = xml.readElementText();
             else if (xml.name() == QLatin1String("is"))
-                value = textOfElement(xml);
+                cell.text = textOfElement(xml);
             else
                 xml.skipCurrentElement();
         }
         if (type == QLatin1String("s"))
-            value = m_sharedStrings.value(value.toInt());
+            cell.text = m_sharedStrings.value(cell.text.toInt());
         if (row < 0 || column < 0)
             continue;
         if (rows.size() <= row)
             rows.resize(row + 1);
-        QStringList &cells = rows[row];
-        while (cells.size() <= column)
-            cells << QString();
-        cells[column] = value;
+        QVector<Cell> &cells = rows[row];
+        if (cells.size() <= column)
+            cells.resize(column + 1);
+        cells[column] = cell;
     }
-    if (xml.hasError())
-        fail(entryName + QStringLiteral(": ") + xml.errorString());
     return rows;
 }

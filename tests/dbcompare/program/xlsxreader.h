@@ -5,31 +5,45 @@
 #include <QStringList>
 #include <QVector>
 
-// Reads the cells of an .xlsx workbook as text, through Debian's unzip: the sheet names in
-// workbook order and each sheet's rows (shared strings resolved, numbers as written, empty
-// cells as empty texts). A workbook that is not a sound zip or whose XML does not parse is
-// not valid, and error() says why.
+// Reads the cells of an .xlsx workbook through Debian's unzip: the sheet names in workbook
+// order and each sheet's cells with their type (shared and inline strings resolved and their
+// _xHHHH_ escapes decoded as a spreadsheet decodes them, numbers as written, empty cells as
+// empty texts). Every XML part of the package (.xml and .rels) is parsed in full while
+// loading, so a workbook that is not a sound zip or has any part that is not well-formed XML
+// is not valid, and error() says why.
 class XlsxReader
 {
 public:
+    enum class CellType { Empty, Text, Number, Other };
+    struct Cell {
+        QString text;
+        CellType type = CellType::Empty;
+    };
+    using CellRows = QVector<QVector<Cell>>;
+
     explicit XlsxReader(const QString &path);
 
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
     QStringList sheetNames() const { return m_sheetNames; }
-    QVector<QStringList> rows(const QString &sheetName) const { return m_rows.value(sheetName); }
+    QVector<QStringList> rows(const QString &sheetName) const;
+    CellRows cells(const QString &sheetName) const { return m_cells.value(sheetName); }
 
 private:
     QByteArray entry(const QString &name);
+    void readEntries();
+    void checkXmlParts();
     void readSharedStrings();
     QHash<QString, QString> readRelationships();
     void readWorkbook();
-    QVector<QStringList> readSheet(const QString &entryName);
+    CellRows readSheet(const QString &entryName);
     void fail(const QString &what);
 
     QString m_path;
     QString m_error;
+    QStringList m_entryNames;
+    QHash<QString, QByteArray> m_entries;
     QStringList m_sharedStrings;
     QStringList m_sheetNames;
-    QHash<QString, QVector<QStringList>> m_rows;
+    QHash<QString, CellRows> m_cells;
 };
