@@ -13,8 +13,8 @@ constexpr double minimumWidth = 8.0;
 constexpr double maximumWidth = 80.0;
 constexpr std::int64_t largestExactInteger = std::int64_t(1) << 53;
 
-// Whether a number cell holds the amount exactly: the workbook stores a number with 16
-// significant digits, and has no form for an infinite one.
+// Whether a number cell holds the amount exactly: libxlsxwriter writes a number with 16
+// significant digits, and a workbook has no form for an infinite one.
 bool cellKeeps(double amount)
 {
     if (!std::isfinite(amount))
@@ -62,8 +62,10 @@ void SheetWriter::widen(lxw_col_t column, size_t characters)
 void SheetWriter::text(lxw_col_t column, const std::string &content, lxw_format *format)
 {
     const bool bold = format == m_formats.bold || format == m_formats.header;
-    widen(column, CellText(content).length() + (bold ? 3 : 0));
-    note(column, content, format);
+    const CellText cell(content);
+    widen(column, cell.length() + (bold ? 3 : 0));
+    if (!cell.text().empty())
+        record(worksheet_write_string(m_sheet, m_row, column, cell.text().c_str(), format));
 }
 
 void SheetWriter::note(lxw_col_t column, const std::string &content, lxw_format *format)

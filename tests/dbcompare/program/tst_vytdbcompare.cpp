@@ -321,7 +321,7 @@ private Q_SLOTS:
                                                           << "0.30000000000000004" << "0.3" << text;
         QTest::newRow("infinite real is text") << "1e999" << "-1e999" << "inf" << "-inf" << text;
         QTest::newRow("digits stored as text stay text") << "'00417'" << "417" << "00417" << "417" << text;
-        QTest::newRow("number-like text stays text") << "'1.5'" << "1.5" << "1.5 (text)" << "1.5 (real)" << text;
+        QTest::newRow("number-like text stays text") << "'1.5'" << "2.5" << "1.5" << "2.5" << text;
         QTest::newRow("blob") << "x'00FF41'" << "x''" << "x'00FF41'" << "x''" << text;
         QTest::newRow("NULL") << "NULL" << "0" << "NULL" << "0" << text;
     }
@@ -350,7 +350,7 @@ private Q_SLOTS:
         QCOMPARE(listed.value(heading + 1).value(0).text, QStringLiteral("v"));
         const XlsxReader::Cell cell = listed.value(heading + 2).value(0);
         QCOMPARE(cell.type, type);
-        QVERIFY2(readsAs(cell, shown1.section(QStringLiteral(" ("), 0, 0)), qPrintable(cell.text));
+        QVERIFY2(readsAs(cell, shown1), qPrintable(cell.text));
 
         const Rows changed = workbook.rows(summaryLine(workbook, "vals").value(7));
         const auto line = std::find_if(changed.begin(), changed.end(), [](const QStringList &row) {

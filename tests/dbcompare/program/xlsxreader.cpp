@@ -1,7 +1,11 @@
 #include "xlsxreader.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 namespace {
@@ -60,19 +64,6 @@ XlsxReader::CellType cellType(const QStringRef &type)
     return XlsxReader::CellType::Other;
 }
 
-// An entry name as unzip's pattern for exactly that name ("[Content_Types].xml").
-QString literalPattern(const QString &name)
-{
-    QString pattern;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('[') || c == QLatin1Char('*') || c == QLatin1Char('?'))
-            pattern += QLatin1Char('[') + QString(c) + QLatin1Char(']');
-        else
-            pattern += c;
-    }
-    return pattern;
-}
-
 } // namespace
 
 XlsxReader::XlsxReader(const QString &path)
@@ -119,21 +110,24 @@ QByteArray XlsxReader::entry(const QString &name)
 
 void XlsxReader::readEntries()
 {
-    QProcess list;
-    list.start(QStringLiteral(PELKO_UNZIP), {QStringLiteral("-Z1"), m_path});
-    if (!list.waitForFinished(30000) || list.exitCode() != 0) {
-        fail(QStringLiteral("unzip -Z1 failed"));
+    QTemporaryDir folder;
+    QProcess unzip;
+    unzip.start(QStringLiteral(PELKO_UNZIP), {QStringLiteral("-qq"), m_path, QStringLiteral("-d"), folder.path()});
+    if (!folder.isValid() || !unzip.waitForFinished(30000) || unzip.exitStatus() != QProcess::NormalExit
+        || unzip.exitCode() != 0) {
+        fail(QStringLiteral("unzip failed: ") + QString::fromLocal8Bit(unzip.readAllStandardError()));
         return;
     }
-    m_entryNames = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &name : qAsConst(m_entryNames)) {
-        QProcess unzip;
-        unzip.start(QStringLiteral(PELKO_UNZIP), {QStringLiteral("-p"), m_path, literalPattern(name)});
-        if (!unzip.waitForFinished(30000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0) {
+    QDirIterator files(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        const QString name = QDir(folder.path()).relativeFilePath(file.fileName());
+        if (!file.open(QIODevice::ReadOnly)) {
             fail(QStringLiteral("entry ") + name + QStringLiteral(" cannot be read"));
             return;
         }
-        m_entries.insert(name, unzip.readAllStandardOutput());
+        m_entryNames << name;
+        m_entries.insert(name, file.readAll());
     }
 }
 
