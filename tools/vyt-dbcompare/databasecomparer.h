@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failure.h"
+#include "schemadifference.h"
 #include "tabledifference.h"
 
 #include <ostream>
@@ -15,7 +16,8 @@ class DatabaseComparer
 public:
     DatabaseComparer(const SqliteDatabase &db1, const SqliteDatabase &db2, std::ostream &progress);
 
-    bool run(std::vector<TableDifference> &tables, Failure &failure);
+    // Also gives every schema object that differs, tables' own ones included.
+    bool run(std::vector<TableDifference> &tables, std::vector<SchemaDifference> &schemaObjects, Failure &failure);
 
 private:
     void reportProgress(size_t number, size_t count, const TableDifference &table);

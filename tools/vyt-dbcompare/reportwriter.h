@@ -20,11 +20,13 @@ public:
 
     // Checks before the comparison that the report can be put where it is asked for.
     bool checkTarget(Failure &failure) const;
-    bool write(const std::vector<TableDifference> &tables, Failure &failure) const;
+    bool write(const std::vector<TableDifference> &tables, const std::vector<SchemaDifference> &schemaObjects,
+               Failure &failure) const;
 
 private:
     bool writeSummary(lxw_worksheet *worksheet, const ReportFormats &formats, const std::vector<TableDifference> &tables,
-                      const std::vector<std::string> &sheetNames, Failure &failure) const;
+                      const std::vector<SchemaDifference> &schemaObjects, const std::vector<std::string> &sheetNames,
+                      Failure &failure) const;
     static void writeTableSheet(SheetWriter &sheet, const TableDifference &table);
     static void writeColumnDifferences(SheetWriter &sheet, const TableDifference &table);
     static void writeChangedValues(SheetWriter &sheet, const TableDifference &table);

@@ -14,6 +14,7 @@ struct ReportFormats {
     lxw_format *header = nullptr;
     lxw_format *null = nullptr;
     lxw_format *link = nullptr;
+    lxw_format *definition = nullptr; // wrapped, at the top of its cell: schema definitions
 };
 
 // Writes one worksheet line by line: cells of the current row, the row cursor, the
