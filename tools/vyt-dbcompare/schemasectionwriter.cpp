@@ -1,6 +1,9 @@
 #include "schemasectionwriter.h"
 
+#include "celltext.h"
 #include "sheetwriter.h"
+
+#include <algorithm>
 
 std::string SchemaSectionWriter::differenceText(const SchemaDifference &difference)
 {
@@ -33,8 +36,24 @@ std::string SchemaSectionWriter::summaryText(const std::vector<SchemaDifference>
     return text;
 }
 
+size_t SchemaSectionWriter::lineCount(const std::string &text)
+{
+    // A definition's column is as wide as about this many characters when it has long lines.
+    constexpr size_t charactersPerLine = 75;
+    size_t lines = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines += std::max<size_t>(1, (CellText(text.substr(start, end - start)).length() + charactersPerLine - 1) / charactersPerLine);
+        start = end + 1;
+    }
+    return lines;
+}
+
 void SchemaSectionWriter::writeLine(SheetWriter &sheet, const SchemaDifference &difference)
 {
+    sheet.setLines(std::max(lineCount(difference.db1Text), lineCount(difference.db2Text)));
     // Definitions keep their own line breaks; every cell of the line starts at its top.
     lxw_format *format = sheet.formats().definition;
     sheet.text(0, difference.what(), format);

@@ -20,5 +20,6 @@ public:
 
 private:
     static std::string differenceText(const SchemaDifference &difference);
+    static size_t lineCount(const std::string &text);
     static void writeLine(SheetWriter &sheet, const SchemaDifference &difference);
 };
