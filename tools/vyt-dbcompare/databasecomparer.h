@@ -9,8 +9,9 @@
 
 class SqliteDatabase;
 
-// Compares every table of two opened databases, in the order of their names, and writes
-// one progress line per table.
+// Compares the schemas of two opened databases and every table, in the order of their
+// names, and writes one progress line per table. The tables that virtual tables keep for
+// themselves are not compared.
 class DatabaseComparer
 {
 public:

@@ -11,7 +11,7 @@ class SheetWriter;
 struct ReportFormats;
 
 // Writes the comparison as an .xlsx workbook: a summary sheet with one line per table and
-// one sheet per table with differences. The workbook is written as a pending file and takes
+// the schema differences, and one sheet per table with differences. The workbook is written as a pending file and takes
 // the report's name only when complete; on failure an existing report stays as it was.
 class ReportWriter
 {
