@@ -1,5 +1,6 @@
 #include "databasecomparer.h"
 
+#include "schemacomparer.h"
 #include "sqlitedatabase.h"
 #include "tablecomparer.h"
 
@@ -22,13 +23,22 @@ DatabaseComparer::DatabaseComparer(const SqliteDatabase &db1, const SqliteDataba
 {
 }
 
-bool DatabaseComparer::run(std::vector<TableDifference> &tables, Failure &failure)
+bool DatabaseComparer::run(std::vector<TableDifference> &tables, std::vector<SchemaDifference> &schemaObjects,
+                           Failure &failure)
 {
+    SchemaComparer schema(m_db1, m_db2);
+    if (!schema.run(failure))
+        return false;
+    schemaObjects = schema.objectDifferences();
     std::map<std::string, TablePair> pairs;
-    for (const TableSchema &table : m_db1.tables())
-        pairs[foldedName(table.name)].table1 = &table;
-    for (const TableSchema &table : m_db2.tables())
-        pairs[foldedName(table.name)].table2 = &table;
+    for (const TableSchema &table : m_db1.tables()) {
+        if (!schema.isShadowTable(true, table.name))
+            pairs[foldedName(table.name)].table1 = &table;
+    }
+    for (const TableSchema &table : m_db2.tables()) {
+        if (!schema.isShadowTable(false, table.name))
+            pairs[foldedName(table.name)].table2 = &table;
+    }
 
     const TableComparer comparer(m_db1, m_db2);
     size_t number = 0;
@@ -42,6 +52,7 @@ bool DatabaseComparer::run(std::vector<TableDifference> &tables, Failure &failur
             ok = comparer.listOnlyTable(pair.table1 ? *pair.table1 : *pair.table2, pair.table1 != nullptr, difference, failure);
         if (!ok)
             return false;
+        difference.schemaDifferences = schema.tableDifferences(difference.name);
         reportProgress(++number, pairs.size(), difference);
         tables.push_back(std::move(difference));
     }
@@ -63,6 +74,8 @@ void DatabaseComparer::reportProgress(size_t number, size_t count, const TableDi
             m_progress << "no differences";
             break;
         }
+        if (!table.schemaDifferences.empty())
+            m_progress << "schema differences: " << table.schemaDifferences.size() << ", ";
         if (!table.columnDifferences.empty())
             m_progress << "column differences: " << table.columnDifferences.size() << ", ";
         m_progress << "rows added: " << table.addedRows.size() << ", removed: " << table.removedRows.size()

@@ -32,8 +32,9 @@ int main(int argc, char *argv[])
 
     std::cout << "Comparing " << arguments.db1Path() << " (DB1) with " << arguments.db2Path() << " (DB2)" << std::endl;
     std::vector<TableDifference> tables;
+    std::vector<SchemaDifference> schemaObjects;
     DatabaseComparer comparer(db1, db2, std::cout);
-    if (!comparer.run(tables, failure) || !report.write(tables, failure))
+    if (!comparer.run(tables, schemaObjects, failure) || !report.write(tables, schemaObjects, failure))
         return fail(failure);
     std::cout << "Report written: " << arguments.reportPath() << std::endl;
     return 0;

@@ -1,6 +1,7 @@
 #include "reportwriter.h"
 
 #include "pendingfile.h"
+#include "schemasectionwriter.h"
 #include "sheetnamer.h"
 #include "sheetwriter.h"
 
@@ -90,6 +91,9 @@ ReportFormats createFormats(lxw_workbook *workbook)
     formats.link = workbook_add_format(workbook);
     format_set_underline(formats.link, LXW_UNDERLINE_SINGLE);
     format_set_font_color(formats.link, LXW_COLOR_BLUE);
+    formats.definition = workbook_add_format(workbook);
+    format_set_text_wrap(formats.definition);
+    format_set_align(formats.definition, LXW_ALIGN_VERTICAL_TOP);
     return formats;
 }
 
@@ -127,7 +131,8 @@ bool ReportWriter::finishSheet(SheetWriter &sheet, Failure &failure)
     return true;
 }
 
-bool ReportWriter::write(const std::vector<TableDifference> &tables, Failure &failure) const
+bool ReportWriter::write(const std::vector<TableDifference> &tables, const std::vector<SchemaDifference> &schemaObjects,
+                         Failure &failure) const
 {
     PendingFile pending(m_reportPath);
     if (!pending.create(failure))
@@ -162,7 +167,7 @@ bool ReportWriter::write(const std::vector<TableDifference> &tables, Failure &fa
         ok = finishSheet(sheet, failure);
     }
     if (ok)
-        ok = writeSummary(summary, formats, tables, sheetNames, failure);
+        ok = writeSummary(summary, formats, tables, schemaObjects, sheetNames, failure);
 
     errno = 0;
     const lxw_error closed = workbook_close(workbook);
@@ -176,8 +181,9 @@ bool ReportWriter::write(const std::vector<TableDifference> &tables, Failure &fa
 }
 
 bool ReportWriter::writeSummary(lxw_worksheet *worksheet, const ReportFormats &formats,
-                                const std::vector<TableDifference> &tables, const std::vector<std::string> &sheetNames,
-                                Failure &failure) const
+                                const std::vector<TableDifference> &tables,
+                                const std::vector<SchemaDifference> &schemaObjects,
+                                const std::vector<std::string> &sheetNames, Failure &failure) const
 {
     size_t differing = 0;
     for (const TableDifference &table : tables)
@@ -193,14 +199,17 @@ bool ReportWriter::writeSummary(lxw_worksheet *worksheet, const ReportFormats &f
     sheet.note(1, m_db2Path);
     sheet.nextRow();
     sheet.text(0, "Result", formats.bold);
-    sheet.note(1, differing == 0 ? "No differences: both databases hold the same tables with the same columns and rows."
-                                 : "Differences in " + std::to_string(differing) + " of " + std::to_string(tables.size())
-                                       + " tables; rows added are only in DB2, rows removed only in DB1.",
+    const std::string schemaText = schemaObjects.empty() ? std::string()
+        : " and in " + std::to_string(schemaObjects.size()) + (schemaObjects.size() == 1 ? " schema object" : " schema objects");
+    sheet.note(1, differing == 0 && schemaObjects.empty()
+                      ? "No differences: both databases hold the same tables with the same columns and rows."
+                      : "Differences in " + std::to_string(differing) + " of " + std::to_string(tables.size())
+                          + " tables" + schemaText + "; rows added are only in DB2, rows removed only in DB1.",
                formats.bold);
     sheet.nextRow(2);
     worksheet_freeze_panes(worksheet, 6, 0);
     sheet.boldRow({"Table", "Where", "Rows matched by", "Column differences", "Rows added", "Rows removed",
-                   "Rows changed", "Details"},
+                   "Rows changed", "Details", "Schema differences"},
                   formats.header);
     for (size_t i = 0; i < tables.size() && sheet.roomForLine(); ++i) {
         const TableDifference &table = tables[i];
@@ -214,8 +223,10 @@ bool ReportWriter::writeSummary(lxw_worksheet *worksheet, const ReportFormats &f
         sheet.number(6, static_cast<double>(table.changedRows));
         if (!sheetNames[i].empty())
             sheet.link(7, sheetNames[i]);
+        sheet.text(8, SchemaSectionWriter::summaryText(table.schemaDifferences));
         sheet.nextRow();
     }
+    SchemaSectionWriter::writeSummarySection(sheet, schemaObjects);
     return finishSheet(sheet, failure);
 }
 
@@ -235,6 +246,7 @@ void ReportWriter::writeTableSheet(SheetWriter &sheet, const TableDifference &ta
     }
     sheet.nextRow();
     writeColumnDifferences(sheet, table);
+    SchemaSectionWriter::writeTableSection(sheet, table.schemaDifferences);
     writeChangedValues(sheet, table);
     writeRows(sheet, "Rows removed: only in DB1", table.removedColumns, table.removedRows);
     writeRows(sheet, "Rows added: only in DB2", table.addedColumns, table.addedRows);

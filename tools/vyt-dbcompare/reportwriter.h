@@ -11,7 +11,7 @@ class SheetWriter;
 struct ReportFormats;
 
 // Writes the comparison as an .xlsx workbook: a summary sheet with one line per table and
-// one sheet per table with differences. The workbook is written as a pending file and takes
+// the schema differences, and one sheet per table with differences. The workbook is written as a pending file and takes
 // the report's name only when complete; on failure an existing report stays as it was.
 class ReportWriter
 {
@@ -20,11 +20,13 @@ public:
 
     // Checks before the comparison that the report can be put where it is asked for.
     bool checkTarget(Failure &failure) const;
-    bool write(const std::vector<TableDifference> &tables, Failure &failure) const;
+    bool write(const std::vector<TableDifference> &tables, const std::vector<SchemaDifference> &schemaObjects,
+               Failure &failure) const;
 
 private:
     bool writeSummary(lxw_worksheet *worksheet, const ReportFormats &formats, const std::vector<TableDifference> &tables,
-                      const std::vector<std::string> &sheetNames, Failure &failure) const;
+                      const std::vector<SchemaDifference> &schemaObjects, const std::vector<std::string> &sheetNames,
+                      Failure &failure) const;
     static void writeTableSheet(SheetWriter &sheet, const TableDifference &table);
     static void writeColumnDifferences(SheetWriter &sheet, const TableDifference &table);
     static void writeChangedValues(SheetWriter &sheet, const TableDifference &table);

@@ -113,6 +113,13 @@ void SheetWriter::nextRow(lxw_row_t count)
     m_row += count;
 }
 
+void SheetWriter::setLines(size_t lines)
+{
+    constexpr double lineHeight = 15.0; // points, the default font's line
+    if (lines > 1)
+        record(worksheet_set_row(m_sheet, m_row, lineHeight * static_cast<double>(lines), nullptr));
+}
+
 bool SheetWriter::hasRoomFor(size_t rows) const
 {
     return m_row + rows <= LXW_ROW_MAX;

@@ -14,6 +14,7 @@ struct ReportFormats {
     lxw_format *header = nullptr;
     lxw_format *null = nullptr;
     lxw_format *link = nullptr;
+    lxw_format *definition = nullptr; // wrapped, at the top of its cell: schema definitions
 };
 
 // Writes one worksheet line by line: cells of the current row, the row cursor, the
@@ -31,6 +32,9 @@ public:
     void link(lxw_col_t column, const std::string &sheetName);
     void boldRow(const std::vector<std::string> &cells, lxw_format *format);
     void nextRow(lxw_row_t count = 1);
+    // Makes the current row tall enough for the given number of text lines; called before
+    // the row's cells are written.
+    void setLines(size_t lines);
 
     // Whether the given number of further rows still fits on the sheet.
     bool hasRoomFor(size_t rows) const;

@@ -24,6 +24,7 @@ public:
 
     const std::vector<TableSchema> &tables() const { return m_tables; }
     const std::string &label() const { return m_label; }
+    sqlite3 *handle() const { return m_handle; }
 
     // Every row of the table with the given columns, in no particular order.
     bool readRows(const std::string &table, const std::vector<std::string> &columns, std::vector<SqlRow> &rows,

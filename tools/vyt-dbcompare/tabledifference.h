@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schemadifference.h"
 #include "sqlvalue.h"
 
 #include <string>
@@ -38,10 +39,11 @@ struct TableDifference {
     std::vector<SqlRow> addedRows;
     std::vector<ChangedValue> changedValues;
     size_t changedRows = 0;
+    std::vector<SchemaDifference> schemaDifferences; // the table's own: definition, indexes, triggers
 
     bool hasDifferences() const
     {
         return presence != Presence::Both || !columnDifferences.empty() || !removedRows.empty()
-            || !addedRows.empty() || changedRows > 0;
+            || !addedRows.empty() || changedRows > 0 || !schemaDifferences.empty();
     }
 };

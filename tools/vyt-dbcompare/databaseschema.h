@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One entry of a database's schema table: a table, index, view or trigger with the table
+// it belongs to and its definition as stored.
+struct SchemaObject {
+    std::string type;
+    std::string name;
+    std::string table;
+    std::string definition;
+};
+
+// What the catalogue says about one table beyond its definition text, each part as the
+// report shows it.
+struct TableDetails {
+    std::string table;
+    std::vector<std::pair<std::string, std::string>> columnConstraints; // column, "NOT NULL, DEFAULT 0"
+    std::string primaryKey;                                             // "(site, part)", empty without one
+    std::vector<std::string> uniqueConstraints;                         // "(code)", sorted
+    std::vector<std::string> foreignKeys;                               // "(part) REFERENCES parts(id)", sorted
+};
+
+// The schema of one database: its objects without the internal ones, the shadow tables of
+// its virtual tables (folded names), and the details of each of its other tables.
+struct DatabaseSchema {
+    std::vector<SchemaObject> objects;
+    std::set<std::string> shadowTables;
+    std::map<std::string, TableDetails> tables; // by folded name
+};
