@@ -15,13 +15,6 @@ Item {
     property string titleStr: ""
     property DBCompare dbCompare: AppContext.dbCompare
 
-    // The start folder of the dialog for a stored path: the folder that holds the file,
-    // for "C:/x/y.db" and "/x/y.db" alike.
-    function folderUrl(path) {
-        var folder = path.substring(0, path.lastIndexOf("/"))
-        return folder.charAt(0) === "/" ? "file://" + folder : "file:///" + folder
-    }
-
     // Opens the file dialog for one of the three fields. The dialog remembers which field it
     // serves, so that a run's signal arriving while it is open loses no choice.
     function choosePath(field) {
@@ -30,7 +23,7 @@ Item {
         fileDialog.field = field
         fileDialog.selectExisting = database
         fileDialog.nameFilters = database ? [qsTr("SQLite files (*.db)")] : [qsTr("Excel files (*.xlsx)")]
-        fileDialog.folder = folderUrl(dbCompare[field])
+        fileDialog.folder = FilePathUrl.folderUrl(dbCompare[field])
         fileDialog.title = database ? qsTr("Select Database") : qsTr("Select Path")
         fileDialog.open()
     }

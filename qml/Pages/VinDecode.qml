@@ -21,20 +21,8 @@ Item {
     // The decoder the page works with; the program's own unless a test hands in another.
     property QtObject vinDecode: AppContext.vinDecode
 
-    // The local path of a file URL, the platform's way ("C:/x.csv" and "/x.csv" alike).
-    function localPath(url) {
-        var path = decodeURIComponent(String(url).replace(/^file:\/\//, ""))
-        return /^\/[A-Za-z]:/.test(path) ? path.substring(1) : path
-    }
-
-    // The URL of the folder that holds a local file, for the save dialog to open at.
-    function folderUrlOf(path) {
-        var folder = path.substring(0, path.lastIndexOf("/") + 1)
-        return folder.charAt(0) === "/" ? "file://" + folder : "file:///" + folder
-    }
-
     function saveAccepted(fileUrl) {
-        vinDecode.lastUsedCsvExpFolder = localPath(fileUrl)
+        vinDecode.lastUsedCsvExpFolder = FilePathUrl.localPath(fileUrl)
         if (vinDecode.exportToCsv(fileUrl)) {
             messageDialog.title = qsTr("Export Sucessful")
             messageDialog.text = qsTr("Export to CSV file completed")
@@ -318,8 +306,8 @@ Item {
         objectName: "saveDialog"
         selectExisting: false
         nameFilters: ["CSV files (*.csv)"]
-        folder: root.vinDecode.lastUsedCsvExpFolder === "" ? "file:///"
-                                                           : root.folderUrlOf(root.vinDecode.lastUsedCsvExpFolder)
+        // Opens where the last export went; that location is stored as a local path.
+        folder: FilePathUrl.folderUrl(root.vinDecode.lastUsedCsvExpFolder)
         onAccepted: root.saveAccepted(fileUrl)
     }
 

@@ -4,6 +4,7 @@
 #include "creportexp.h"
 #include "creportproc.h"
 #include "dbcompare.h"
+#include "filepathurl.h"
 #include "measurevalue.h"
 #include "pappcontext.h"
 #include "pelkoclipboard.h"
@@ -20,6 +21,7 @@ void QmlRegistration::registerTypes()
 {
     const char *uri = "AppTools";
     qmlRegisterSingletonType<PAppContext>(uri, 1, 0, "AppContext", PAppContext::qmlInstance);
+    qmlRegisterSingletonType<FilePathUrl>(uri, 1, 0, "FilePathUrl", FilePathUrl::qmlInstance);
     qmlRegisterType<PelkoWarrantyCodeData>(uri, 1, 0, "WarrantyCodeData");
     qmlRegisterType<MeasureValue>(uri, 1, 0, "MeasureValue");
     qmlRegisterType<ServiceType>(uri, 1, 0, "ServiceType");

@@ -1,12 +1,12 @@
 #include "creportexp.h"
 
 #include "globalutility.h"
+#include "replacingfile.h"
 #include "reporttables.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -151,12 +151,23 @@ bool CReportExp::writeRows(QSqlQuery &query, QTextStream &out, const char *metho
     return true;
 }
 
+bool CReportExp::commitFile(ReplacingFile &file, const QString &path, const char *method)
+{
+    if (file.commit())
+        return true;
+    qDebug() << "[CReportExp]" << method << "ERROR: could not write file" << path << file.errorString();
+    return false;
+}
+
 bool CReportExp::exportAllToCSV(QString filepath)
 {
     const char *method = "(exportAllToCSV)";
     m_requests.beginRun();
-    QFile file(QUrl(filepath).toLocalFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // Until it is committed the dump goes to a file of its own: a failure keeps an
+    // earlier file of the same name as it was.
+    const QString path = QUrl(filepath).toLocalFile();
+    ReplacingFile file(path);
+    if (!file.open()) {
         qDebug() << "[CReportExp]" << method << "Could not open file for writing" << filepath;
         return false;
     }
@@ -173,14 +184,15 @@ bool CReportExp::exportAllToCSV(QString filepath)
     if (!runQuery(query, statement, {}, method))
         return false;
 
-    QTextStream out(&file);
+    QTextStream out(file.device());
     writeHeader(out,
                 {QStringLiteral("id"), QStringLiteral("machine"), QStringLiteral("partnum"), QStringLiteral("serial"),
                  QStringLiteral("date"), QStringLiteral("w358ver"), QStringLiteral("operator"),
                  QStringLiteral("finalresult"), QStringLiteral("testname"), QStringLiteral("testid"),
                  QStringLiteral("testresult")});
     writeRows(query, out, method);
-    return true;
+    // A stopped dump keeps the rows written so far.
+    return commitFile(file, path, method);
 }
 
 bool CReportExp::exportKpiToCSV(QString filepath)
@@ -209,8 +221,11 @@ bool CReportExp::exportKpiToCSV(QString filepath, QDate dateFrom, QDate dateTo)
 
     QSqlDatabase db;
     for (const KpiFile &kpi : kpiFiles(filter)) {
-        QFile file(folder.filePath(today + kpi.suffix + QStringLiteral(".csv")));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        // Each file takes its name once it is complete, so a failure keeps the earlier
+        // file of that name, and the files already written stay complete.
+        const QString path = folder.filePath(today + kpi.suffix + QStringLiteral(".csv"));
+        ReplacingFile file(path);
+        if (!file.open()) {
             qDebug() << "[CReportExp]" << method << "Could not open file for writing" << filepath;
             return false;
         }
@@ -219,9 +234,12 @@ bool CReportExp::exportKpiToCSV(QString filepath, QDate dateFrom, QDate dateTo)
         QSqlQuery query(db);
         if (!runQuery(query, kpi.statement, bindings, method))
             return false;
-        QTextStream out(&file);
+        QTextStream out(file.device());
         writeHeader(out, kpi.header);
-        if (!writeRows(query, out, method))
+        const bool complete = writeRows(query, out, method);
+        if (!commitFile(file, path, method))
+            return false;
+        if (!complete)
             return true; // a stop ends the whole export; the later files are not made
     }
     return true;

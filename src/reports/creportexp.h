@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 class QSqlQuery;
+class ReplacingFile;
 class QTextStream;
 
 // Writes the report database out as semicolon-separated text, on the export thread: the
@@ -50,6 +51,8 @@ private:
     bool runQuery(QSqlQuery &query, const QString &statement, const QVariantMap &bindings, const char *method);
     // Streams the rows into the file; false when a stop request ended them.
     bool writeRows(QSqlQuery &query, QTextStream &out, const char *method);
+    // Puts a written file in place; a failure is logged with the path and its reason.
+    bool commitFile(ReplacingFile &file, const QString &path, const char *method);
 
     SerialRequests m_requests;
 };

@@ -1,9 +1,9 @@
 #include "vindecode.h"
 
 #include "globalutility.h"
+#include "replacingfile.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QJsonObject>
 #include <QSettings>
 #include <QTextStream>
@@ -169,14 +169,19 @@ QString VinDecode::dataToCsv()
 bool VinDecode::exportToCsv(const QString &filePath)
 {
     // A text that is not a file URL gives an empty path, which cannot be opened.
-    QFile file(QUrl(filePath, QUrl::TolerantMode).toLocalFile());
-    if (file.fileName().isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+    const QString path = QUrl(filePath, QUrl::TolerantMode).toLocalFile();
+    ReplacingFile file(path);
+    if (path.isEmpty() || !file.open()) {
         qDebug() << "[VINDECODE]" << "(exportToCsv)" << "Could not open file for writing" << filePath;
         return false;
     }
-    QTextStream stream(&file);
+    QTextStream stream(file.device());
     stream << dataToCsv();
     stream.flush();
-    file.close();
-    return stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+    // A failed write leaves an earlier file of that name as it was.
+    if (!file.commit()) {
+        qDebug() << "[VINDECODE]" << "(exportToCsv)" << "ERROR: could not write file" << path << file.errorString();
+        return false;
+    }
+    return true;
 }

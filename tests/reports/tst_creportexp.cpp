@@ -1,3 +1,5 @@
+#include "core/fullfolder.h"
+#include "core/messagecollector.h"
 #include "creportexp.h"
 #include "pipelinetestdb.h"
 
@@ -199,13 +201,14 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 2);
     }
 
-    // A connection that does not open is announced once, by getDatabase; the file opened
-    // before stays empty, the later key-figure files are not made, and the end follows.
+    // A connection that does not open is announced once, by getDatabase; an earlier file
+    // of the name being written stays as it was, the later key-figure files are not made,
+    // and the end follows.
     void connectionFailure_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("emptyFile");
+        QTest::addColumn<QString>("keptFile");
         QTest::newRow("full dump") << int(CReportExp::EXP_CSV_ALL) << QStringLiteral("all.csv") << QStringLiteral("all.csv");
         QTest::newRow("key figures") << int(CReportExp::EXP_CSV_KPI) << QString() << kpiName("_kpi_firstpass_rate");
         QTest::newRow("period") << int(CReportExp::EXP_CSV_KPI_RANGE) << QString() << kpiName("_kpi_firstpass_rate");
@@ -214,7 +217,12 @@ private Q_SLOTS:
     {
         QFETCH(int, type);
         QFETCH(QString, target);
-        QFETCH(QString, emptyFile);
+        QFETCH(QString, keptFile);
+        {
+            QFile earlier(m_out.filePath(keptFile));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier;\n");
+        }
         CReportExp exporter;
         QSignalSpy errors(PAppContext::instance(), &PAppContext::databaseError);
         QSignalSpy finished(&exporter, &CReportExp::exportFinished);
@@ -225,8 +233,56 @@ private Q_SLOTS:
         }
         QCOMPARE(errors.count(), 1);
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(QDir(m_out.path()).entryList(QDir::Files), QStringList{emptyFile});
-        QCOMPARE(read(m_out.filePath(emptyFile)), QByteArray());
+        QCOMPARE(QDir(m_out.path()).entryList(QDir::Files), QStringList{keptFile});
+        QCOMPARE(read(m_out.filePath(keptFile)), QByteArray("earlier;\n"));
+    }
+
+    // A write that fails for want of space: false, the log line with the path and the
+    // reason, the end signal, and the earlier files of those names as they were, with no
+    // partial file beside them.
+    void failedWrite_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("earlierFiles");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("full dump") << int(CReportExp::EXP_CSV_ALL) << QStringLiteral("all.csv")
+                                   << QStringList{QStringLiteral("all.csv")} << QStringLiteral("(exportAllToCSV)");
+        QTest::newRow("key figures") << int(CReportExp::EXP_CSV_KPI) << QString()
+                                     << QStringList{kpiName("_kpi_firstpass_rate"), kpiName("_kpi_reports_count"),
+                                                    kpiName("_kpi_testitem_failure_count")}
+                                     << QStringLiteral("(exportKpiToCSV)");
+    }
+    void failedWrite()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, target);
+        QFETCH(QStringList, earlierFiles);
+        QFETCH(QString, method);
+        FullFolder folder;
+        if (!folder.isMounted())
+            QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + folder.reason()));
+        for (const QString &name : earlierFiles) {
+            QFile earlier(folder.filePath(name));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier " + name.toUtf8() + "\n");
+        }
+        QVERIFY(folder.fill());
+
+        CReportExp exporter;
+        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
+        MessageCollector log;
+        QVERIFY(!exporter.exportTo(type, url(target.isEmpty() ? folder.path() : folder.filePath(target)), QDate(), QDate()));
+        QCOMPARE(finished.count(), 1);
+
+        const QString line = QStringLiteral("[CReportExp] %1 ERROR: could not write file \"%2\" \"No space left on device\"")
+                                 .arg(method, folder.filePath(earlierFiles.first()));
+        QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QStringList expected = earlierFiles;
+        expected.sort();
+        QCOMPARE(folder.entries(), expected);
+        for (const QString &name : earlierFiles)
+            QCOMPARE(read(folder.filePath(name)), "earlier " + name.toUtf8() + "\n");
     }
 
     // A stop while the second key-figure file is written: the first file is complete, the
@@ -235,11 +291,12 @@ private Q_SLOTS:
     {
         CReportExp exporter;
         const QString second = m_out.filePath(kpiName("_kpi_reports_count"));
+        const QString first = m_out.filePath(kpiName("_kpi_firstpass_rate"));
         // Queued to the exporter, it runs whenever the export lets the requests queued to it
-        // land, that is after every row; each row is flushed, so the file on disk shows how
-        // far the export is.
+        // land, that is after every row. A file takes its name once it is complete, so the
+        // first time it finds the first file is after the first row of the second.
         std::function<void()> watch = [&] {
-            if (read(second).count('\n') == 2)
+            if (QFile::exists(first))
                 exporter.requestStop();
             else
                 QMetaObject::invokeMethod(&exporter, watch, Qt::QueuedConnection);

@@ -1,7 +1,10 @@
+#include "core/fullfolder.h"
+#include "core/messagecollector.h"
 #include "vindecode.h"
 #include "vintestserver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -410,7 +413,6 @@ QT_WARNING_POP
         QTest::addColumn<QString>("target");
         QTest::newRow("plain path, not a file URL") << QStringLiteral("%1/vin.csv");
         QTest::newRow("missing folder") << QStringLiteral("file://%1/missing/vin.csv");
-        QTest::newRow("no space left") << QStringLiteral("file:///dev/full");
     }
     void exportFailures()
     {
@@ -422,6 +424,51 @@ QT_WARNING_POP
         const QString filePath = target.contains(QLatin1String("%1")) ? target.arg(dir.path()) : target;
         QVERIFY(!decode.exportToCsv(filePath));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vin.csv"))));
+    }
+
+    // A write that fails for want of space: false, a log line with the path and the reason,
+    // and an earlier file of that name as it was, with no partial file beside it. A device
+    // such as /dev/full is written directly, never replaced by a file.
+    void failedWrite_data()
+    {
+        QTest::addColumn<bool>("device");
+        QTest::newRow("full disk, earlier file") << false;
+        QTest::newRow("device that is full") << true;
+    }
+    void failedWrite()
+    {
+        QFETCH(bool, device);
+        FullFolder folder;
+        if (!folder.isMounted())
+            QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + folder.reason()));
+        const QString path = folder.filePath(QStringLiteral("vin.csv"));
+        const QByteArray earlier("Variable name,Value\nMake,AUDI\n");
+        if (device) {
+            QVERIFY(folder.makeFullDevice(QStringLiteral("vin.csv")));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(earlier), qint64(earlier.size()));
+        }
+        QVERIFY(folder.fill());
+
+        VinDecode decode;
+        receive(decode, resultWith({{QStringLiteral("Make"), QStringLiteral("BMW")}}));
+        MessageCollector log;
+        QVERIFY(!decode.exportToCsv(QUrl::fromLocalFile(path).toString()));
+
+        const QString line = QStringLiteral("[VINDECODE] (exportToCsv) ERROR: could not write file \"%1\" "
+                                            "\"No space left on device\"")
+                                 .arg(path);
+        QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QCOMPARE(folder.entries(), QStringList{QStringLiteral("vin.csv")});
+        if (device) {
+            QVERIFY(!QFileInfo(path).isFile());
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), earlier);
+        }
     }
 
     void seenFromQml()

@@ -209,7 +209,9 @@ TableView {
                 icon.source: "qrc:/Images/Icons/close.svg"
                 iconPressed: "qrc:/Images/Icons/close_pressed.svg"
                 icon.width: implicitHeight
-                onClicked: searchField.text = ""
+                // clear() leaves the field bound to filterRegex, which an assignment would
+                // cut off; the change then runs the field's handler as typing does.
+                onClicked: searchField.clear()
             }
         }
     }

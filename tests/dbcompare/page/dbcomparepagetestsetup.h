@@ -41,6 +41,7 @@ public:
 
     // The URL of a file in the folder that need not exist.
     Q_INVOKABLE QString fileUrl(const QString &name) const { return QUrl::fromLocalFile(m_dir.filePath(name)).toString(); }
+    Q_INVOKABLE QString localPath(const QString &name) const { return m_dir.filePath(name); }
     Q_INVOKABLE bool exists(const QString &path) const { return QFile::exists(path); }
     Q_INVOKABLE void remove(const QString &path) const { QFile::remove(path); }
 

@@ -112,7 +112,11 @@ Item {
                 { tag: "second database", field: "db2Path", fieldName: "db2PathField", state: "selectDB2Path",
                   existing: true, filters: ["SQLite files (*.db)"], chosen: "second.db" },
                 { tag: "report", field: "outPath", fieldName: "outPathField", state: "selectOutPath",
-                  existing: false, filters: ["Excel files (*.xlsx)"], chosen: "new report.xlsx" }
+                  existing: false, filters: ["Excel files (*.xlsx)"], chosen: "new report.xlsx" },
+                // A folder name that a joined "file://" text would cut at "#" or "?".
+                { tag: "first database, folder holding # and ?", field: "db1Path", fieldName: "db1PathField",
+                  state: "selectDB1Path", existing: true, filters: ["SQLite files (*.db)"], chosen: "first.db",
+                  folder: "run #2?%41" }
             ]
         }
 
@@ -132,7 +136,8 @@ Item {
             compare(localPath(dialog.folder), folder)
 
             // The choice goes to the runner as a URL and comes back as the field's local path.
-            var chosenUrl = compareFiles.fileUrl("chosen/" + data.chosen)
+            var chosenFolder = data.folder !== undefined ? data.folder : "chosen"
+            var chosenUrl = compareFiles.fileUrl(chosenFolder + "/" + data.chosen)
             page.pathChosen(dialog.field, chosenUrl)
             dialog.close()
             compare(root.runner[data.field], localPath(chosenUrl))
@@ -141,7 +146,8 @@ Item {
 
             // The next time the dialog opens where the chosen file is.
             clickItem(field.buttonField)
-            compare(localPath(dialog.folder), localPath(compareFiles.fileUrl("chosen")))
+            compare(String(dialog.folder), compareFiles.fileUrl(chosenFolder))
+            compare(dialog.urlToPath(dialog.folder), compareFiles.localPath(chosenFolder))
         }
 
         function test_stagesOfARun_data() {

@@ -435,6 +435,26 @@ Item {
             compare(spy.count, 7)
         }
 
+        // After the clear button the field still follows the remembered search text: a
+        // text set from outside shows in the field and filters the rows.
+        function test_clearKeepsSearchBound() {
+            helper.decode(page)
+            var table = helper.openResults(page)
+            var field = helper.child(page, "searchField")
+            mouseClick(field)
+            for (var c of "Plant")
+                keyClick(c)
+            compare(vd.lastUsedFilter, "Plant")
+            mouseClick(helper.child(page, "clearSearchButton"))
+            compare(field.text, "")
+            compare(vd.lastUsedFilter, "")
+            compare(helper.column(0).length, root.smallVariables.length)
+
+            vd.lastUsedFilter = "Model"
+            compare(field.text, "Model")
+            compare(helper.column(0), ["Model"])
+        }
+
         // The page opened again shows the remembered search text and filters by it.
         function test_rememberedSearchShown() {
             helper.decode(page)
@@ -518,7 +538,40 @@ Item {
             // The location is stored either way, and the next dialog opens in its folder.
             compare(vd.lastUsedCsvExpFolder, testFiles.localPath(data.name))
             var folder = testFiles.url(data.name)
-            compare(String(dialog.folder), folder.substring(0, folder.lastIndexOf("/") + 1))
+            compare(String(dialog.folder), folder.substring(0, folder.lastIndexOf("/")))
+        }
+
+        // Folder names that a joined "file://" text would cut at "#" or "?" or decode once
+        // too often: the export goes there, the location is stored as the local path, and
+        // the next save dialog opens on that folder.
+        function test_saveDialogOpensInStoredFolder_data() {
+            return [
+                { tag: "hash", folder: "run #2" },
+                { tag: "question mark, percent, non-ASCII", folder: "why?/%41 Größe" }
+            ]
+        }
+
+        function test_saveDialogOpensInStoredFolder(data) {
+            verify(testFiles.makeFolder(data.folder))
+            var name = data.folder + "/vin.csv"
+            helper.decode(page)
+            var table = helper.openResults(page)
+            page.saveAccepted(testFiles.url(name))
+            helper.child(page, "messageDialog").close()
+            compare(testFiles.read(name), vd.dataToCsv())
+            compare(vd.lastUsedCsvExpFolder, testFiles.localPath(name))
+
+            var cell = helper.cell(table, "BMW")
+            mouseClick(cell, 10, 10, Qt.RightButton)
+            var menu = helper.child(cell, "cellMenu")
+            tryCompare(menu, "opened", true)
+            mouseClick(menu.itemAt(2))
+            var dialog = helper.child(page, "saveDialog")
+            tryCompare(dialog, "visible", true)
+            compare(String(dialog.folder), testFiles.url(data.folder))
+            // The path the dialog shows for its folder.
+            compare(dialog.urlToPath(dialog.folder), testFiles.localPath(data.folder))
+            dialog.close()
         }
 
         function test_toggles() {

@@ -26,6 +26,7 @@ public:
     }
     Q_INVOKABLE QString localPath(const QString &name) const { return m_dir.filePath(name); }
     Q_INVOKABLE bool exists(const QString &name) const { return QFile::exists(m_dir.filePath(name)); }
+    Q_INVOKABLE bool makeFolder(const QString &name) const { return QDir(m_dir.path()).mkpath(name); }
     // The file's bytes as UTF-8 text, or "<missing>" when it cannot be read.
     Q_INVOKABLE QString read(const QString &name) const
     {

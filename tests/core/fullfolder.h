@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
+// A folder on a small file system of its own that the test can fill up, so that writes
+// into it really fail with "No space left on device". The file system is mounted in a
+// private mount namespace of the calling thread (threads it starts later share it), so
+// neither the machine nor other tests see it; that needs the right to mount, as root has
+// it. Where mounting is not permitted, isMounted() is false and reason() says why.
+class FullFolder
+{
+public:
+    FullFolder()
+    {
+#ifdef Q_OS_LINUX
+        if (!m_dir.isValid()) {
+            m_reason = QStringLiteral("no temporary folder");
+            return;
+        }
+        if (!privateMounts())
+            return;
+        const QByteArray path = QFile::encodeName(m_dir.path());
+        if (::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID, "size=64k") != 0) {
+            m_reason = QStringLiteral("mounting a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_mounted = true;
+#else
+        m_reason = QStringLiteral("a file system of its own is made on Linux only");
+#endif
+    }
+    ~FullFolder()
+    {
+#ifdef Q_OS_LINUX
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+#endif
+    }
+    FullFolder(const FullFolder &) = delete;
+    FullFolder &operator=(const FullFolder &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString reason() const { return m_reason; }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+    // Takes the space that is left with a filler file; true once a write has failed for
+    // want of space.
+    bool fill() const
+    {
+        QFile filler(m_dir.filePath(QStringLiteral(".filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'f');
+        for (int i = 0; i < 1024; ++i) {
+            if (filler.write(block) != block.size())
+                return true;
+        }
+        return false;
+    }
+
+    // A character device like /dev/full, on which every write fails for want of space.
+    bool makeFullDevice(const QString &name) const
+    {
+#ifdef Q_OS_LINUX
+        return ::mknod(QFile::encodeName(m_dir.filePath(name)).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+#else
+        Q_UNUSED(name)
+        return false;
+#endif
+    }
+
+    // The names in the folder, the filler left out.
+    QStringList entries() const
+    {
+        QStringList names = QDir(m_dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral(".filler"));
+        return names;
+    }
+
+private:
+#ifdef Q_OS_LINUX
+    // Once per process: this thread gets a mount namespace of its own whose mounts do not
+    // spread back to the machine's.
+    bool privateMounts()
+    {
+        static const QString failure = [] {
+            if (::unshare(CLONE_NEWNS) != 0)
+                return QStringLiteral("no mount namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return QStringLiteral("mounts not private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return QString();
+        }();
+        m_reason = failure;
+        return failure.isEmpty();
+    }
+#endif
+
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_reason;
+};
