@@ -79,38 +79,37 @@ std::wstring widen(const std::string &utf8)
     return wide;
 }
 
-// The ANSI code page's form of a path, when that code page holds every one of its characters.
-bool toAnsi(const std::wstring &wide, std::string &ansi)
+// The text of a path when it is plain ASCII, which reads the same as UTF-8 and in any
+// ANSI code page.
+bool toAscii(const std::wstring &wide, std::string &ascii)
 {
-    BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
-    if (size <= 0 || usedDefault)
-        return false;
-    std::string text(static_cast<size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &text[0], size, nullptr, &usedDefault) <= 0
-        || usedDefault)
-        return false;
-    text.resize(static_cast<size_t>(size - 1));
-    ansi = text;
+    std::string text;
+    for (const wchar_t c : wide) {
+        if (c == 0 || c >= 0x80)
+            return false;
+        text += static_cast<char>(c);
+    }
+    ascii = text;
     return true;
 }
 
-// A name of an existing file that the C library's fopen, which takes ANSI names, opens:
-// the ANSI form, or else that of the file's short (8.3) name. Where neither exists the
-// UTF-8 name is given, which then fails to open with a clear error.
+// A name of the existing temporary file for libxlsxwriter, which opens it with the C
+// library: the name itself when it is ASCII, or else the file's short (8.3) name when that
+// is, so that it opens whether the library takes names as UTF-8 or in the ANSI code page.
+// Where neither is ASCII the UTF-8 name is given.
 std::string narrowName(const std::wstring &wide, const std::string &utf8)
 {
-    std::string ansi;
-    if (toAnsi(wide, ansi))
-        return ansi;
+    std::string ascii;
+    if (toAscii(wide, ascii))
+        return ascii;
     const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
     if (size > 0) {
         std::wstring shortName(size, L'\0');
         const DWORD length = GetShortPathNameW(wide.c_str(), &shortName[0], size);
         if (length > 0 && length < size) {
             shortName.resize(length);
-            if (toAnsi(shortName, ansi))
-                return ansi;
+            if (toAscii(shortName, ascii))
+                return ascii;
         }
     }
     return utf8;
