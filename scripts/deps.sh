@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs the Debian packages that are missing. Sourced by run.sh and test.sh.
-#   pelko_install_deps          packages to build and run the program
+#   pelko_install_deps          packages to build and run the program of the build type
+#                               PELKO_BUILD_TYPE (default CUSTOMER)
 #   pelko_install_deps test     the same plus what the test suite needs
 
 PELKO_RUNTIME_PACKAGES=(
@@ -10,8 +11,10 @@ PELKO_RUNTIME_PACKAGES=(
     qml-module-qtquick-dialogs qml-module-qtquick-layouts qml-module-qtgraphicaleffects
     qml-module-qtqml-models2 qml-module-qt-labs-folderlistmodel qml-module-qt-labs-settings
     libqt5svg5-dev libqt5sql5-sqlite qttools5-dev-tools libssl-dev
-    pkg-config libsqlite3-dev libxlsxwriter-dev
+    pkg-config libsqlite3-dev
 )
+# The comparison program: INTERNAL and TEST builds, and the test suite, which runs it.
+PELKO_DBCOMPARE_PACKAGES=(libxlsxwriter-dev)
 PELKO_TEST_PACKAGES=(
     qml-module-qttest xvfb xauth libgl1-mesa-dri unzip
     g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
@@ -19,7 +22,11 @@ PELKO_TEST_PACKAGES=(
 
 pelko_install_deps() {
     local wanted=("${PELKO_RUNTIME_PACKAGES[@]}")
-    [ "${1:-}" = test ] && wanted+=("${PELKO_TEST_PACKAGES[@]}")
+    if [ "${1:-}" = test ]; then
+        wanted+=("${PELKO_TEST_PACKAGES[@]}" "${PELKO_DBCOMPARE_PACKAGES[@]}")
+    elif [[ "${PELKO_BUILD_TYPE:-CUSTOMER}" =~ ^(INTERNAL|TEST)$ ]]; then
+        wanted+=("${PELKO_DBCOMPARE_PACKAGES[@]}")
+    fi
     local missing=()
     local pkg
     for pkg in "${wanted[@]}"; do

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -42,19 +43,25 @@ DBCompare::DBCompare(QObject *parent)
     : QObject(parent)
     , m_resourcePath(kResourcePath)
     , m_toolPath(toolPathOf(m_resourcePath))
+    , m_endTimer(new QTimer(this))
 {
+    m_endTimer->setSingleShot(true);
+    connect(m_endTimer, &QTimer::timeout, this, &DBCompare::escalateEnding);
     m_available = GlobalUtility::copyToAppData(m_resourcePath, kToolsFolder, true);
     loadSettings();
 }
 
 DBCompare::~DBCompare()
 {
-    // A program still running goes with the runner; its end reports to nobody.
-    if (m_process) {
-        m_process->disconnect(this);
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(kKillWaitMs);
+    // Programs still running (the current run, one being ended) go with the runner; their
+    // end reports to nobody.
+    m_endTimer->stop();
+    const QList<QProcess *> processes = findChildren<QProcess *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QProcess *process : processes) {
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(kKillWaitMs);
         }
     }
 }
@@ -105,18 +112,28 @@ void DBCompare::startProcess()
     if (!m_available)
         Q_EMIT processError(NOTAVAILABLE);
 
-    const QStringList arguments{QStringLiteral("-d"), m_db1Path, QStringLiteral("-c"), m_db2Path,
-                                QStringLiteral("-o"), m_outPath};
+    m_queuedArguments = QStringList{QStringLiteral("-d"), m_db1Path, QStringLiteral("-c"), m_db2Path,
+                                    QStringLiteral("-o"), m_outPath};
+    m_runQueued = true;
     // Both runs would write the same report: the earlier one ends before the new one starts.
     endEarlierRun();
+    if (m_ending) {
+        qDebug() << "[DBCOMPARE]" << "(startProcess)" << "the new comparison starts once the earlier one has ended";
+        return;
+    }
+    startQueuedRun();
+}
 
+void DBCompare::startQueuedRun()
+{
+    m_runQueued = false;
     m_process = new QProcess(this);
     const QFileInfo tool(m_toolPath);
     qDebug() << "[DBCOMPARE]" << "(startProcess)" << "program:" << tool.absoluteFilePath();
     m_process->setWorkingDirectory(tool.absolutePath());
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setProgram(tool.absoluteFilePath());
-    m_process->setArguments(arguments);
+    m_process->setArguments(m_queuedArguments);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &DBCompare::readyReadStandardOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &DBCompare::readyReadStandardError);
     connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &DBCompare::finished);
@@ -129,28 +146,79 @@ void DBCompare::startProcess()
         Q_EMIT processStarted();
 }
 
+// Cuts the current run off from the page and, when its program still runs, begins to end
+// it. Returns at once; earlierRunEnded() follows when the program has ended.
 void DBCompare::endEarlierRun()
 {
     if (!m_process)
         return;
+    Q_ASSERT(!m_ending);
     QProcess *earlier = m_process;
     m_process = nullptr;
-    // Nothing of the earlier run reaches the page any more.
     earlier->disconnect(this);
-    if (earlier->state() != QProcess::NotRunning) {
-        qDebug() << "[DBCOMPARE]" << "(startProcess)" << "ending the earlier comparison, process id:"
-                 << earlier->processId();
-        earlier->terminate();
-        if (!earlier->waitForFinished(kTerminateWaitMs)) {
-            qDebug() << "[DBCOMPARE]" << "(startProcess)" << "WARN: the earlier comparison did not end on request, killing it";
-            earlier->kill();
-            earlier->waitForFinished(kKillWaitMs);
-        }
-        qDebug() << "[DBCOMPARE]" << "(startProcess)" << "earlier comparison ended:" << earlier->exitStatus();
+    if (earlier->state() == QProcess::NotRunning) {
+        logChannel(earlier, QProcess::StandardOutput);
+        logChannel(earlier, QProcess::StandardError);
+        earlier->deleteLater();
+        return;
     }
+    qDebug() << "[DBCOMPARE]" << "(startProcess)" << "ending the earlier comparison, process id:" << earlier->processId();
+    m_ending = earlier;
+    connect(earlier, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, earlier] { earlierRunEnded(earlier); });
+    // A program that never got going ends without a finished signal.
+    connect(earlier, &QProcess::errorOccurred, this, [this, earlier](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            earlierRunEnded(earlier);
+    });
+#ifdef Q_OS_WIN
+    // A console program gets no request to close: it is killed.
+    earlier->kill();
+    m_endingKilled = true;
+    m_endTimer->start(kKillWaitMs);
+#else
+    earlier->terminate();
+    m_endingKilled = false;
+    m_endTimer->start(kTerminateWaitMs);
+#endif
+}
+
+// The earlier program has not ended in time: kill it after the grace period; if even that
+// does not end it, give up the queued run rather than let two programs write one report.
+void DBCompare::escalateEnding()
+{
+    if (!m_ending)
+        return;
+    if (!m_endingKilled) {
+        qDebug() << "[DBCOMPARE]" << "(startProcess)" << "WARN: the earlier comparison did not end on request, killing it";
+        m_ending->kill();
+        m_endingKilled = true;
+        m_endTimer->start(kKillWaitMs);
+        return;
+    }
+    qDebug() << "[DBCOMPARE]" << "(startProcess)" << "ERROR: the earlier comparison did not end when killed, process id:"
+             << m_ending->processId() << "the new comparison is not started";
+    // It stays a child of the runner and goes when it ends.
+    m_ending = nullptr;
+    if (m_runQueued) {
+        m_runQueued = false;
+        Q_EMIT processError(STARTUPERROR);
+    }
+}
+
+void DBCompare::earlierRunEnded(QProcess *earlier)
+{
+    earlier->disconnect(this);
     logChannel(earlier, QProcess::StandardOutput);
     logChannel(earlier, QProcess::StandardError);
     earlier->deleteLater();
+    if (earlier != m_ending)
+        return;
+    m_endTimer->stop();
+    m_ending = nullptr;
+    qDebug() << "[DBCOMPARE]" << "(startProcess)" << "earlier comparison ended:" << earlier->exitStatus();
+    if (m_runQueued)
+        startQueuedRun();
 }
 
 void DBCompare::readyReadStandardOutput()

@@ -3,12 +3,21 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+
+class QTimer;
 
 // Compares two VYT AC databases by running the external comparison program,
 // which writes a spreadsheet report. Makes sure at construction that the program sits in
 // the "tools" folder of the application-data folder, keeps the two database paths and the
 // report path in the settings, runs the program as a child process with its console output
 // going to the log, and reports the start, the end and every failure as signals.
+//
+// A start while a program still runs ends that program without blocking (on Unix asked to
+// stop and killed after a grace period, on Windows killed, since a console program does
+// not get the request) and starts the new run once it has ended, so that two programs
+// never write the same report. Starts that come meanwhile give that one new run, with the
+// paths of the latest start.
 class DBCompare : public QObject
 {
     Q_OBJECT
@@ -57,10 +66,21 @@ private:
     void loadSettings();
     bool storePath(QString &member, const QString &url, const QString &key);
     void endEarlierRun();
+    void escalateEnding();
+    void earlierRunEnded(QProcess *earlier);
+    void startQueuedRun();
 
     const QString m_resourcePath;
     QString m_toolPath;
     QProcess *m_process = nullptr;
+    // The earlier run while it is being ended; its signals reach the page no more.
+    QProcess *m_ending = nullptr;
+    // Drives the ending: the grace period after the request to stop, then the wait after the kill.
+    QTimer *m_endTimer = nullptr;
+    bool m_endingKilled = false;
+    // The run that starts once the earlier one has ended.
+    bool m_runQueued = false;
+    QStringList m_queuedArguments;
     bool m_available = false;
     QString m_db1Path;
     QString m_db2Path;

@@ -4,6 +4,7 @@
 #include "databasecomparer.h"
 #include "reportwriter.h"
 #include "sqlitedatabase.h"
+#include "utf8arguments.h"
 
 #include <iostream>
 
@@ -20,8 +21,9 @@ int fail(const Failure &failure)
 int main(int argc, char *argv[])
 {
     Failure failure;
+    const Utf8Arguments utf8(argc, argv);
     CommandLine arguments;
-    if (!arguments.parse(argc, argv, failure))
+    if (!arguments.parse(utf8.count(), utf8.values(), failure))
         return fail(failure);
 
     SqliteDatabase db1("DB1");

@@ -1,3 +1,4 @@
+#include "reportwatch.h"
 #include "xlsxreader.h"
 
 #include <algorithm>
@@ -612,8 +613,7 @@ private Q_SLOTS:
         while (!output.contains("] table many:") && program.waitForReadyRead(30000))
             output += program.readAllStandardOutput();
         QVERIFY2(output.contains("] table many:"), output.constData());
-        const QStringList temporaryFilter{QStringLiteral("report.xlsx.*.tmp")};
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(m_dir->path()).entryList(temporaryFilter, QDir::Files).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(writesReportIn(program.processId(), m_dir->path(), QStringLiteral("report.xlsx")), 5000);
         QCOMPARE(program.state(), QProcess::Running);
 
         program.terminate();

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <csignal>
@@ -309,21 +310,88 @@ private Q_SLOTS:
 
         setMode("ok");
         MessageCollector log;
+        // The first program is gone (ended and reaped) when the second one starts.
+        int secondStarts = 0;
+        bool firstGone = false;
+        connect(&runner, &DBCompare::processStarted, this, [&] {
+            ++secondStarts;
+            firstGone = ::kill(pid_t(firstPid), 0) == -1;
+        });
         runner.startProcess();
-        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
         QVERIFY(log.messages().join('\n').contains(QStringLiteral("ending the earlier comparison")));
-        // The first program is gone (ended and reaped) before the second one starts.
-        QCOMPARE(::kill(pid_t(firstPid), 0), -1);
 
         QTRY_VERIFY(signalLog.ended());
+        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
+        QCOMPARE(secondStarts, 1);
+        QVERIFY(firstGone);
         QTest::qWait(100);
         QCOMPARE(signalLog.events, (QStringList{QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("finished")}));
         QVERIFY(call().at(1).toLongLong() != firstPid);
         QCOMPARE(read(m_files.filePath(QStringLiteral("second.xlsx"))), QByteArray("stand-in report\n"));
     }
 
+    // The earlier program ignores the request to stop: the runner's thread goes on while it
+    // is ended, and the starts made meanwhile give one new run, with the latest paths,
+    // once the earlier program has been killed after the grace period.
+    void secondStartDoesNotBlock()
+    {
+        DBCompare runner;
+        setPaths(runner, QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("first.xlsx"));
+        QFile::remove(m_files.filePath(QStringLiteral("first.xlsx")));
+        QFile::remove(m_files.filePath(QStringLiteral("latest.xlsx")));
+        SignalLog signalLog(&runner);
+        setMode("stubborn");
+        runner.startProcess();
+        QTRY_COMPARE(call().size(), 9);
+        const qint64 firstPid = call().at(1).toLongLong();
+        QVERIFY(firstPid > 0);
+
+        // Counts the turns of this thread's event loop while the earlier program is ended.
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(20);
+        int ticksAtNewStart = -1;
+        bool firstGoneAtNewStart = false;
+        connect(&runner, &DBCompare::processStarted, this, [&] {
+            ticksAtNewStart = ticks;
+            firstGoneAtNewStart = ::kill(pid_t(firstPid), 0) == -1;
+        });
+
+        setMode("ok");
+        MessageCollector log;
+        runner.startProcess();
+        // The call has returned with the earlier program still running and nothing started.
+        QCOMPARE(::kill(pid_t(firstPid), 0), 0);
+        QCOMPARE(signalLog.events, QStringList{QStringLiteral("started")});
+        setPaths(runner, QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("latest.xlsx"));
+        runner.startProcess();
+        QCOMPARE(signalLog.events, QStringList{QStringLiteral("started")});
+
+        QTRY_VERIFY_WITH_TIMEOUT(signalLog.ended(), 15000);
+        QTest::qWait(100);
+        QCOMPARE(signalLog.events, (QStringList{QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("finished")}));
+        QVERIFY(firstGoneAtNewStart);
+        QVERIFY2(ticksAtNewStart >= 5, qPrintable(QString::number(ticksAtNewStart)));
+        const QStringList messages = log.messages();
+        QVERIFY(log.contains(QStringLiteral("[DBCOMPARE] (startProcess) WARN: the earlier comparison did not end on request, killing it")));
+        QVERIFY(log.contains(QStringLiteral("[DBCOMPARE] (startProcess) earlier comparison ended: QProcess::CrashExit")));
+        QCOMPARE(messages.filter(QStringLiteral("toolPath exists:")).size(), 1);
+        QCOMPARE(call().last(), m_files.filePath(QStringLiteral("latest.xlsx")));
+        QVERIFY(call().at(1).toLongLong() != firstPid);
+        QCOMPARE(read(m_files.filePath(QStringLiteral("latest.xlsx"))), QByteArray("stand-in report\n"));
+        QVERIFY(!QFile::exists(m_files.filePath(QStringLiteral("first.xlsx"))));
+    }
+
+    void runnerGoneWithItsProgram_data()
+    {
+        QTest::addColumn<bool>("secondStart");
+        QTest::newRow("program running") << false;
+        QTest::newRow("program being ended, new run waiting") << true;
+    }
     void runnerGoneWithItsProgram()
     {
+        QFETCH(bool, secondStart);
         qint64 pid = 0;
         {
             DBCompare runner;
@@ -331,8 +399,15 @@ private Q_SLOTS:
             runner.startProcess();
             QTRY_COMPARE(call().size(), 9);
             pid = call().at(1).toLongLong();
+            if (secondStart) {
+                setMode("ok");
+                runner.startProcess();
+            }
         }
         QCOMPARE(::kill(pid_t(pid), 0), -1);
+        // The waiting run never starts.
+        QTest::qWait(100);
+        QCOMPARE(call().at(1).toLongLong(), pid);
     }
 };
 
