@@ -4,18 +4,18 @@
 #include "tabledifference.h"
 
 #include <ostream>
-#include <vector>
 
+class ReportWriter;
 class SqliteDatabase;
 
-// Compares every table of two opened databases, in the order of their names, and writes
-// one progress line per table.
+// Compares every table of two opened databases, in the order of their names, writes one
+// progress line per table and hands each table to the report as soon as it is compared.
 class DatabaseComparer
 {
 public:
     DatabaseComparer(const SqliteDatabase &db1, const SqliteDatabase &db2, std::ostream &progress);
 
-    bool run(std::vector<TableDifference> &tables, Failure &failure);
+    bool run(ReportWriter &report, Failure &failure);
 
 private:
     void reportProgress(size_t number, size_t count, const TableDifference &table);
