@@ -2,6 +2,19 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+bool sameRow(const SqlRow &a, const SqlRow &b)
+{
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 RowCursor::~RowCursor()
 {
     sqlite3_finalize(m_statement);
@@ -25,19 +38,46 @@ bool RowCursor::start(sqlite3 *handle, const std::string &sql, size_t columns, b
     return next(failure);
 }
 
+bool RowCursor::step(SqlRow &row, bool &read, Failure &failure)
+{
+    // A statement stepped again after its last row would start over.
+    const int result = m_done ? SQLITE_DONE : sqlite3_step(m_statement);
+    m_done = result != SQLITE_ROW;
+    read = result == SQLITE_ROW;
+    if (!read)
+        return result == SQLITE_DONE || fail(failure);
+    row.resize(m_columns);
+    for (size_t i = 0; i < m_columns; ++i)
+        row[i] = SqlValue::fromColumn(m_statement, static_cast<int>(i));
+    return true;
+}
+
 bool RowCursor::next(Failure &failure)
 {
-    const int result = sqlite3_step(m_statement);
-    if (result == SQLITE_DONE) {
-        m_atEnd = true;
+    m_previous.swap(m_row);
+    if (!m_grouped) {
+        bool read = false;
+        if (!step(m_row, read, failure))
+            return false;
+        m_atEnd = !read;
+        if (m_atEnd)
+            m_row.swap(m_previous);
         return true;
     }
-    if (result != SQLITE_ROW)
-        return fail(failure);
-    m_previous.swap(m_row);
-    m_row.resize(m_columns);
-    for (size_t i = 0; i < m_columns; ++i)
-        m_row[i] = SqlValue::fromColumn(m_statement, static_cast<int>(i));
-    m_copies = m_grouped ? static_cast<std::uint64_t>(sqlite3_column_int64(m_statement, static_cast<int>(m_columns))) : 1;
-    return true;
+    // Sorted rows: the copies of a row come one after the other and are counted here.
+    if (!m_hasAhead && !step(m_ahead, m_hasAhead, failure))
+        return false;
+    m_atEnd = !m_hasAhead;
+    if (m_atEnd) {
+        m_row.swap(m_previous);
+        return true;
+    }
+    m_row.swap(m_ahead);
+    m_copies = 1;
+    while (step(m_ahead, m_hasAhead, failure)) {
+        if (!m_hasAhead || !sameRow(m_ahead, m_row))
+            return true;
+        ++m_copies;
+    }
+    return false;
 }

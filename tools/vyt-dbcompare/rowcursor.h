@@ -10,8 +10,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // Steps through the rows of a query over one table, one row at a time, so that a table of
-// any size is read in a fixed amount of memory. A grouped query gives each distinct row
-// once, its number of copies in a last column.
+// any size is read in a fixed amount of memory. Grouped, the query gives its rows sorted
+// and the cursor gives each distinct row once with its number of copies.
 class RowCursor
 {
 public:
@@ -34,6 +34,7 @@ public:
 
 private:
     bool fail(Failure &failure) const;
+    bool step(SqlRow &row, bool &read, Failure &failure);
 
     sqlite3 *m_handle = nullptr;
     sqlite3_stmt *m_statement = nullptr;
@@ -42,6 +43,9 @@ private:
     std::string m_what;
     SqlRow m_row;
     SqlRow m_previous;
+    SqlRow m_ahead; // grouped: the first row after the current one's copies
+    bool m_hasAhead = false;
     std::uint64_t m_copies = 1;
     bool m_atEnd = true;
+    bool m_done = false;
 };

@@ -95,7 +95,10 @@ bool SqliteDatabase::open(const std::string &path, Failure &failure)
     m_path = path;
     if (!checkFile(path, failure))
         return false;
-    const int result = sqlite3_open_v2(path.c_str(), &m_handle, SQLITE_OPEN_READONLY, nullptr);
+    // Before SQLite's first use: no counting of its memory, which would lock a mutex at
+    // every allocation. Later calls are refused by SQLite and change nothing.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    const int result = sqlite3_open_v2(path.c_str(), &m_handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK)
         return failure.set(ExitCode::InputUnreadable, m_label + " '" + path + "' cannot be opened: " + errorText());
     sqlite3_busy_timeout(m_handle, 5000);
@@ -201,9 +204,6 @@ bool SqliteDatabase::readGroupedRows(const std::string &table, const std::vector
     std::string order;
     for (const std::string &column : columns)
         order += (order.empty() ? "" : ", ") + orderedColumn(column) + ", typeof(" + quotedIdentifier(column) + ")";
-    if (order.empty())
-        order = "1";
-    const std::string sql = "SELECT " + selectList(columns) + ", COUNT(*) FROM \"main\"." + quotedIdentifier(table)
-                          + " GROUP BY " + order + " ORDER BY " + order;
+    const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table) + " ORDER BY " + order;
     return startCursor(table, sql, columns.size(), true, cursor, failure);
 }

@@ -33,9 +33,9 @@ public:
     // text bytewise whatever collation the columns declare.
     bool readRowsByKey(const std::string &table, const std::vector<std::string> &columns, const std::vector<size_t> &key,
                        RowCursor &cursor, Failure &failure) const;
-    // As readRows, but each distinct row once with its number of copies, ordered by all
-    // columns in turn as SqlValue::compare orders rows (a storage class of its own for an
-    // integer and a real of the same amount).
+    // As readRows, sorted by all columns in turn as SqlValue::compare orders rows (an
+    // integer before a real of the same amount), each distinct row given once with its
+    // number of copies.
     bool readGroupedRows(const std::string &table, const std::vector<std::string> &columns, RowCursor &cursor,
                          Failure &failure) const;
 
