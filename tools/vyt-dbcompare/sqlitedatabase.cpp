@@ -197,13 +197,22 @@ bool SqliteDatabase::readRowsByKey(const std::string &table, const std::vector<s
     return startCursor(table, sql, columns.size(), false, cursor, failure);
 }
 
-bool SqliteDatabase::readGroupedRows(const std::string &table, const std::vector<std::string> &columns,
+bool SqliteDatabase::readGroupedRows(const std::string &table, const std::vector<std::string> &columns, size_t leading,
                                      RowCursor &cursor, Failure &failure) const
 {
-    // typeof() keeps an integer and a real of the same amount apart, the integer first.
+    // Each block of columns is ordered by its values as SQLite sorts them, and then by
+    // typeof() over the block, which keeps an integer and a real of the same amount
+    // apart, the integer first. Last in each block, the storage classes cost the sort
+    // nothing but where all values before them tie.
     std::string order;
-    for (const std::string &column : columns)
-        order += (order.empty() ? "" : ", ") + orderedColumn(column) + ", typeof(" + quotedIdentifier(column) + ")";
+    const auto addBlock = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            order += (order.empty() ? "" : ", ") + orderedColumn(columns[i]);
+        for (size_t i = begin; i < end; ++i)
+            order += ", typeof(" + quotedIdentifier(columns[i]) + ")";
+    };
+    addBlock(0, leading);
+    addBlock(leading, columns.size());
     const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table) + " ORDER BY " + order;
     return startCursor(table, sql, columns.size(), true, cursor, failure);
 }

@@ -33,11 +33,12 @@ public:
     // text bytewise whatever collation the columns declare.
     bool readRowsByKey(const std::string &table, const std::vector<std::string> &columns, const std::vector<size_t> &key,
                        RowCursor &cursor, Failure &failure) const;
-    // As readRows, sorted by all columns in turn as SqlValue::compare orders rows (an
-    // integer before a real of the same amount), each distinct row given once with its
-    // number of copies.
-    bool readGroupedRows(const std::string &table, const std::vector<std::string> &columns, RowCursor &cursor,
-                         Failure &failure) const;
+    // As readRows, each distinct row given once with its number of copies, sorted in two
+    // blocks: the leading columns, then the others. Within a block rows are ordered by
+    // their values as SQLite sorts them, and where all of those are equal, by storage
+    // class (an integer before a real of the same amount).
+    bool readGroupedRows(const std::string &table, const std::vector<std::string> &columns, size_t leading,
+                         RowCursor &cursor, Failure &failure) const;
 
     static std::string quotedIdentifier(const std::string &name);
 

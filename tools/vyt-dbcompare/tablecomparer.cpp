@@ -8,17 +8,14 @@
 
 namespace {
 
-// Orders rows by the values of the given columns, in that order: by SQLite's own order
-// (keys, as the database sorts them), or by SqlValue::compare (whole rows, where the
-// storage class counts).
-struct RowOrder {
-    std::vector<size_t> indexes;
-    bool sqliteOrder = false;
+// Orders rows by the values of the key columns, in that order, as SQLite sorts them.
+struct KeyOrder {
+    const std::vector<size_t> &key;
 
     int operator()(const SqlRow &a, const SqlRow &b) const
     {
-        for (size_t index : indexes) {
-            const int result = sqliteOrder ? a[index].sortOrder(b[index]) : a[index].compare(b[index]);
+        for (size_t index : key) {
+            const int result = a[index].sortOrder(b[index]);
             if (result != 0)
                 return result;
         }
@@ -26,13 +23,31 @@ struct RowOrder {
     }
 };
 
-std::vector<size_t> allIndexes(size_t count)
-{
-    std::vector<size_t> indexes(count);
-    for (size_t i = 0; i < count; ++i)
-        indexes[i] = i;
-    return indexes;
-}
+// Orders whole rows as SqliteDatabase::readGroupedRows sorts them: the columns before
+// split as one block, those from split on as another; in each block the values as SQLite
+// sorts them, then the storage classes.
+struct BlockOrder {
+    size_t split;
+    size_t end;
+
+    static int compareBlock(const SqlRow &a, const SqlRow &b, size_t begin, size_t end)
+    {
+        for (size_t i = begin; i < end; ++i) {
+            if (const int result = a[i].sortOrder(b[i]))
+                return result;
+        }
+        for (size_t i = begin; i < end; ++i) {
+            if (const int result = a[i].compare(b[i]))
+                return result;
+        }
+        return 0;
+    }
+    int operator()(const SqlRow &a, const SqlRow &b) const
+    {
+        const int result = compareBlock(a, b, 0, split);
+        return result != 0 ? result : compareBlock(a, b, split, end);
+    }
+};
 
 std::string joinedNames(const std::vector<std::string> &names)
 {
@@ -52,7 +67,8 @@ std::vector<std::string> foldedNames(const std::vector<std::string> &names)
 
 // Reads the cursor's next row and checks that it does not sort before the one before it,
 // which would make the merge miss rows; duplicate is set when the two sort equal.
-bool advance(RowCursor &cursor, const RowOrder &order, bool &duplicate, Failure &failure)
+template<typename Order>
+bool advance(RowCursor &cursor, const Order &order, bool &duplicate, Failure &failure)
 {
     if (!cursor.next(failure))
         return false;
@@ -66,7 +82,8 @@ bool advance(RowCursor &cursor, const RowOrder &order, bool &duplicate, Failure 
 }
 
 // The side the merge takes next: negative for DB1, positive for DB2, zero for both.
-int nextSide(const RowCursor &rows1, const RowCursor &rows2, const RowOrder &order)
+template<typename Order>
+int nextSide(const RowCursor &rows1, const RowCursor &rows2, const Order &order)
 {
     if (rows1.atEnd())
         return 1;
@@ -186,7 +203,7 @@ bool TableComparer::matchByKey(const TableSchema &table1, const TableSchema &tab
     if (!m_db1.readRowsByKey(table1.name, difference.removedColumns, key, rows1, failure)
         || !m_db2.readRowsByKey(table2.name, difference.addedColumns, key, rows2, failure))
         return false;
-    const RowOrder order{key, true};
+    const KeyOrder order{key};
     bool duplicate = false;
     while (!duplicate && (!rows1.atEnd() || !rows2.atEnd())) {
         const int side = nextSide(rows1, rows2, order);
@@ -232,18 +249,20 @@ bool TableComparer::matchWholeRows(const TableSchema &table1, const TableSchema 
 {
     RowCursor rows1;
     RowCursor rows2;
-    if (!m_db1.readGroupedRows(table1.name, difference.removedColumns, rows1, failure)
-        || !m_db2.readGroupedRows(table2.name, difference.addedColumns, rows2, failure))
+    // Rows are matched over the common columns, which come first and are sorted as a block
+    // of their own, so that rows equal in them come one after the other on each side.
+    const size_t common = difference.commonColumns.size();
+    if (!m_db1.readGroupedRows(table1.name, difference.removedColumns, common, rows1, failure)
+        || !m_db2.readGroupedRows(table2.name, difference.addedColumns, common, rows2, failure))
         return false;
-    // Rows are matched over the common columns; each side comes ordered by all its columns.
-    const RowOrder common{allIndexes(difference.commonColumns.size())};
-    const RowOrder order1{allIndexes(difference.removedColumns.size())};
-    const RowOrder order2{allIndexes(difference.addedColumns.size())};
+    const BlockOrder matchOrder{common, common};
+    const BlockOrder order1{common, difference.removedColumns.size()};
+    const BlockOrder order2{common, difference.addedColumns.size()};
     std::uint64_t left1 = rows1.atEnd() ? 0 : rows1.copies();
     std::uint64_t left2 = rows2.atEnd() ? 0 : rows2.copies();
     bool duplicate = false;
     while (!rows1.atEnd() || !rows2.atEnd()) {
-        const int side = nextSide(rows1, rows2, common);
+        const int side = nextSide(rows1, rows2, matchOrder);
         if (side < 0) {
             spool.addRemoved(rows1.row(), left1);
             difference.removedRows += left1;
