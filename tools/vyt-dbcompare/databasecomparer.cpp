@@ -1,8 +1,12 @@
 #include "databasecomparer.h"
 
+#include "differencespool.h"
+#include "reportwriter.h"
 #include "schemacomparer.h"
 #include "sqlitedatabase.h"
 #include "tablecomparer.h"
+
+#include <xlsxwriter.h>
 
 #include <map>
 
@@ -23,13 +27,12 @@ DatabaseComparer::DatabaseComparer(const SqliteDatabase &db1, const SqliteDataba
 {
 }
 
-bool DatabaseComparer::run(std::vector<TableDifference> &tables, std::vector<SchemaDifference> &schemaObjects,
-                           Failure &failure)
+bool DatabaseComparer::run(ReportWriter &report, Failure &failure)
 {
     SchemaComparer schema(m_db1, m_db2);
     if (!schema.run(failure))
         return false;
-    schemaObjects = schema.objectDifferences();
+    report.setSchemaObjects(schema.objectDifferences());
     std::map<std::string, TablePair> pairs;
     for (const TableSchema &table : m_db1.tables()) {
         if (!schema.isShadowTable(true, table.name))
@@ -40,21 +43,28 @@ bool DatabaseComparer::run(std::vector<TableDifference> &tables, std::vector<Sch
             pairs[foldedName(table.name)].table2 = &table;
     }
 
+    // A sheet lists no more lines than it has rows.
+    DifferenceSpool spool(LXW_ROW_MAX);
+    if (!spool.open(failure))
+        return false;
     const TableComparer comparer(m_db1, m_db2);
     size_t number = 0;
     for (const auto &entry : pairs) {
         const TablePair &pair = entry.second;
         TableDifference difference;
+        spool.clear();
         bool ok;
         if (pair.table1 && pair.table2)
-            ok = comparer.compare(*pair.table1, *pair.table2, difference, failure);
+            ok = comparer.compare(*pair.table1, *pair.table2, difference, spool, failure);
         else
-            ok = comparer.listOnlyTable(pair.table1 ? *pair.table1 : *pair.table2, pair.table1 != nullptr, difference, failure);
+            ok = comparer.listOnlyTable(pair.table1 ? *pair.table1 : *pair.table2, pair.table1 != nullptr, difference,
+                                        spool, failure);
         if (!ok)
             return false;
         difference.schemaDifferences = schema.tableDifferences(difference.name);
         reportProgress(++number, pairs.size(), difference);
-        tables.push_back(std::move(difference));
+        if (!report.addTable(difference, spool, failure))
+            return false;
     }
     return true;
 }
@@ -64,10 +74,10 @@ void DatabaseComparer::reportProgress(size_t number, size_t count, const TableDi
     m_progress << "[" << number << "/" << count << "] table " << table.name << ": ";
     switch (table.presence) {
     case TableDifference::Presence::OnlyInDb1:
-        m_progress << "only in DB1 (rows: " << table.removedRows.size() << ")";
+        m_progress << "only in DB1 (rows: " << table.removedRows << ")";
         break;
     case TableDifference::Presence::OnlyInDb2:
-        m_progress << "only in DB2 (rows: " << table.addedRows.size() << ")";
+        m_progress << "only in DB2 (rows: " << table.addedRows << ")";
         break;
     case TableDifference::Presence::Both:
         if (!table.hasDifferences()) {
@@ -78,7 +88,7 @@ void DatabaseComparer::reportProgress(size_t number, size_t count, const TableDi
             m_progress << "schema differences: " << table.schemaDifferences.size() << ", ";
         if (!table.columnDifferences.empty())
             m_progress << "column differences: " << table.columnDifferences.size() << ", ";
-        m_progress << "rows added: " << table.addedRows.size() << ", removed: " << table.removedRows.size()
+        m_progress << "rows added: " << table.addedRows << ", removed: " << table.removedRows
                    << ", changed: " << table.changedRows;
         break;
     }

@@ -28,15 +28,14 @@ int main(int argc, char *argv[])
 
     SqliteDatabase db1("DB1");
     SqliteDatabase db2("DB2");
-    const ReportWriter report(arguments.reportPath(), arguments.db1Path(), arguments.db2Path());
-    if (!db1.open(arguments.db1Path(), failure) || !db2.open(arguments.db2Path(), failure) || !report.checkTarget(failure))
+    ReportWriter report(arguments.reportPath(), arguments.db1Path(), arguments.db2Path());
+    if (!db1.open(arguments.db1Path(), failure) || !db2.open(arguments.db2Path(), failure) || !report.checkTarget(failure)
+        || !report.begin(failure))
         return fail(failure);
 
     std::cout << "Comparing " << arguments.db1Path() << " (DB1) with " << arguments.db2Path() << " (DB2)" << std::endl;
-    std::vector<TableDifference> tables;
-    std::vector<SchemaDifference> schemaObjects;
     DatabaseComparer comparer(db1, db2, std::cout);
-    if (!comparer.run(tables, schemaObjects, failure) || !report.write(tables, schemaObjects, failure))
+    if (!comparer.run(report, failure) || !report.finish(failure))
         return fail(failure);
     std::cout << "Report written: " << arguments.reportPath() << std::endl;
     return 0;

@@ -1,9 +1,8 @@
 #include "reportwriter.h"
 
+#include "differencespool.h"
 #include "pendingfile.h"
 #include "schemasectionwriter.h"
-#include "sheetnamer.h"
-#include "sheetwriter.h"
 
 #include <xlsxwriter.h>
 
@@ -65,12 +64,16 @@ std::string columnDifferencesText(const TableDifference &table)
 
 // A changed value whose text reads the same on both sides differs in its storage class;
 // the class is added so that the line does not look like two equal values.
-std::string changedValueText(const SqlValue &value, const SqlValue &other)
+// One side of a changed value: as any listed value (numbers as number cells), but where
+// both sides would read alike (the same text, or numbers of one amount such as 1 and 1.0),
+// as text naming its storage class, so that the change shows.
+void writeChangedValue(SheetWriter &sheet, lxw_col_t column, const SqlValue &value, const SqlValue &other)
 {
-    std::string text = value.displayText();
-    if (!value.isNull() && text == other.displayText())
-        text += std::string(" (") + value.typeName() + ")";
-    return text;
+    const std::string text = value.displayText();
+    if (!value.isNull() && (text == other.displayText() || value.sortOrder(other) == 0))
+        sheet.text(column, text + " (" + value.typeName() + ")");
+    else
+        sheet.value(column, value);
 }
 
 ReportFormats createFormats(lxw_workbook *workbook)
@@ -106,9 +109,16 @@ ReportWriter::ReportWriter(std::string reportPath, std::string db1Path, std::str
 {
 }
 
+ReportWriter::~ReportWriter()
+{
+    // A workbook not finished is dropped unwritten; the pending file goes with it.
+    if (m_workbook)
+        lxw_workbook_free(m_workbook);
+}
+
 bool ReportWriter::checkTarget(Failure &failure) const
 {
-    const fs::path report(m_reportPath);
+    const fs::path report = fs::u8path(m_reportPath); // UTF-8 on every platform
     const std::string what = "the report '" + m_reportPath + "'";
     std::error_code error;
     const fs::path folder = report.has_parent_path() ? report.parent_path() : fs::path(".");
@@ -117,7 +127,7 @@ bool ReportWriter::checkTarget(Failure &failure) const
     if (fs::is_directory(report, error))
         return failure.set(ExitCode::ReportNotWritten, what + " cannot be written: it is a folder");
     for (const std::string *input : {&m_db1Path, &m_db2Path}) {
-        if (fs::exists(report, error) && fs::equivalent(report, fs::path(*input), error))
+        if (fs::exists(report, error) && fs::equivalent(report, fs::u8path(*input), error))
             return failure.set(ExitCode::BadArguments, what + " is one of the databases to compare; choose another report file");
     }
     return true;
@@ -131,65 +141,74 @@ bool ReportWriter::finishSheet(SheetWriter &sheet, Failure &failure)
     return true;
 }
 
-bool ReportWriter::write(const std::vector<TableDifference> &tables, const std::vector<SchemaDifference> &schemaObjects,
-                         Failure &failure) const
+bool ReportWriter::begin(Failure &failure)
 {
-    PendingFile pending(m_reportPath);
-    if (!pending.create(failure))
+    m_pending = std::make_unique<PendingFile>(m_reportPath);
+    if (!m_pending->create(failure))
         return false;
-    lxw_workbook *workbook = workbook_new(pending.path().c_str());
-    if (!workbook)
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    m_workbook = workbook_new_opt(m_pending->path().c_str(), &options);
+    if (!m_workbook)
         return failure.set(ExitCode::ReportNotWritten, "the report '" + m_reportPath + "' cannot be created: out of memory");
-    const ReportFormats formats = createFormats(workbook);
-
+    m_formats = createFormats(m_workbook);
     // The summary comes first in the workbook but is written last, when the names of the
-    // table sheets it links to are known.
-    SheetNamer namer;
-    lxw_worksheet *summary = workbook_add_worksheet(workbook, namer.take(summaryName).c_str());
-    std::vector<std::string> sheetNames(tables.size());
-    bool ok = summary != nullptr || failure.set(ExitCode::ReportNotWritten, "the summary sheet cannot be created");
-    for (size_t i = 0; ok && i < tables.size(); ++i) {
-        if (!tables[i].hasDifferences())
-            continue;
-        sheetNames[i] = namer.take(tables[i].name);
-        lxw_worksheet *worksheet = workbook_add_worksheet(workbook, sheetNames[i].c_str());
-        if (!worksheet) {
-            // A name that Excel's own rules still reject: fall back to a plain numbered one.
-            sheetNames[i] = namer.take("Table " + std::to_string(i + 1));
-            worksheet = workbook_add_worksheet(workbook, sheetNames[i].c_str());
-        }
-        if (!worksheet) {
-            ok = failure.set(ExitCode::ReportNotWritten, "no sheet can be created for table '" + tables[i].name + "'");
-            break;
-        }
-        SheetWriter sheet(worksheet, formats);
-        writeTableSheet(sheet, tables[i]);
-        ok = finishSheet(sheet, failure);
-    }
-    if (ok)
-        ok = writeSummary(summary, formats, tables, schemaObjects, sheetNames, failure);
+    // table sheets it links to and the counts are known.
+    m_summary = workbook_add_worksheet(m_workbook, m_namer.take(summaryName).c_str());
+    return m_summary != nullptr || failure.set(ExitCode::ReportNotWritten, "the summary sheet cannot be created");
+}
 
+lxw_worksheet *ReportWriter::addTableSheet(const TableDifference &table, Failure &failure)
+{
+    std::string &name = m_sheetNames.back();
+    name = m_namer.take(table.name);
+    lxw_worksheet *worksheet = workbook_add_worksheet(m_workbook, name.c_str());
+    if (!worksheet) {
+        // A name that Excel's own rules still reject: fall back to a plain numbered one.
+        name = m_namer.take("Table " + std::to_string(m_tables.size()));
+        worksheet = workbook_add_worksheet(m_workbook, name.c_str());
+    }
+    if (!worksheet)
+        failure.set(ExitCode::ReportNotWritten, "no sheet can be created for table '" + table.name + "'");
+    return worksheet;
+}
+
+bool ReportWriter::addTable(const TableDifference &table, DifferenceSpool &spool, Failure &failure)
+{
+    m_tables.push_back(table);
+    m_sheetNames.emplace_back();
+    if (!table.hasDifferences())
+        return true;
+    lxw_worksheet *worksheet = addTableSheet(table, failure);
+    if (!worksheet)
+        return false;
+    SheetWriter sheet(worksheet, m_formats);
+    return writeTableSheet(sheet, table, spool, failure) && finishSheet(sheet, failure);
+}
+
+bool ReportWriter::finish(Failure &failure)
+{
+    bool ok = writeSummary(failure);
     errno = 0;
-    const lxw_error closed = workbook_close(workbook);
+    const lxw_error closed = workbook_close(m_workbook);
+    m_workbook = nullptr;
     if (ok && closed != LXW_NO_ERROR) {
         std::string reason = lxw_strerror(closed);
         if (closed == LXW_ERROR_CREATING_XLSX_FILE && errno != 0)
             reason += std::string(" (") + std::strerror(errno) + ")";
         ok = failure.set(ExitCode::ReportNotWritten, "the report '" + m_reportPath + "' cannot be written: " + reason);
     }
-    return ok && pending.commit(failure);
+    return ok && m_pending->commit(failure);
 }
 
-bool ReportWriter::writeSummary(lxw_worksheet *worksheet, const ReportFormats &formats,
-                                const std::vector<TableDifference> &tables,
-                                const std::vector<SchemaDifference> &schemaObjects,
-                                const std::vector<std::string> &sheetNames, Failure &failure) const
+bool ReportWriter::writeSummary(Failure &failure)
 {
     size_t differing = 0;
-    for (const TableDifference &table : tables)
+    for (const TableDifference &table : m_tables)
         differing += table.hasDifferences() ? 1 : 0;
 
-    SheetWriter sheet(worksheet, formats);
+    const ReportFormats &formats = m_formats;
+    SheetWriter sheet(m_summary, formats);
     sheet.note(0, "Database comparison", formats.title);
     sheet.nextRow();
     sheet.text(0, "DB1", formats.bold);
@@ -199,38 +218,40 @@ bool ReportWriter::writeSummary(lxw_worksheet *worksheet, const ReportFormats &f
     sheet.note(1, m_db2Path);
     sheet.nextRow();
     sheet.text(0, "Result", formats.bold);
-    const std::string schemaText = schemaObjects.empty() ? std::string()
-        : " and in " + std::to_string(schemaObjects.size()) + (schemaObjects.size() == 1 ? " schema object" : " schema objects");
-    sheet.note(1, differing == 0 && schemaObjects.empty()
+    const size_t objects = m_schemaObjects.size();
+    const std::string schemaText = objects == 0 ? std::string()
+        : " and in " + std::to_string(objects) + (objects == 1 ? " schema object" : " schema objects");
+    sheet.note(1, differing == 0 && objects == 0
                       ? "No differences: both databases hold the same tables with the same columns and rows."
-                      : "Differences in " + std::to_string(differing) + " of " + std::to_string(tables.size())
+                      : "Differences in " + std::to_string(differing) + " of " + std::to_string(m_tables.size())
                           + " tables" + schemaText + "; rows added are only in DB2, rows removed only in DB1.",
                formats.bold);
     sheet.nextRow(2);
-    worksheet_freeze_panes(worksheet, 6, 0);
+    worksheet_freeze_panes(m_summary, 6, 0);
     sheet.boldRow({"Table", "Where", "Rows matched by", "Column differences", "Rows added", "Rows removed",
                    "Rows changed", "Details", "Schema differences"},
                   formats.header);
-    for (size_t i = 0; i < tables.size() && sheet.roomForLine(); ++i) {
-        const TableDifference &table = tables[i];
+    for (size_t i = 0; i < m_tables.size() && sheet.roomForLine(); ++i) {
+        const TableDifference &table = m_tables[i];
         const bool inBoth = table.presence == TableDifference::Presence::Both;
         sheet.text(0, table.name);
         sheet.text(1, whereText(table.presence));
         sheet.text(2, inBoth ? table.matchedBy : std::string());
         sheet.text(3, inBoth ? columnDifferencesText(table) : std::string());
-        sheet.number(4, static_cast<double>(table.addedRows.size()));
-        sheet.number(5, static_cast<double>(table.removedRows.size()));
+        sheet.number(4, static_cast<double>(table.addedRows));
+        sheet.number(5, static_cast<double>(table.removedRows));
         sheet.number(6, static_cast<double>(table.changedRows));
-        if (!sheetNames[i].empty())
-            sheet.link(7, sheetNames[i]);
+        if (!m_sheetNames[i].empty())
+            sheet.link(7, m_sheetNames[i]);
         sheet.text(8, SchemaSectionWriter::summaryText(table.schemaDifferences));
         sheet.nextRow();
     }
-    SchemaSectionWriter::writeSummarySection(sheet, schemaObjects);
+    SchemaSectionWriter::writeSummarySection(sheet, m_schemaObjects);
     return finishSheet(sheet, failure);
 }
 
-void ReportWriter::writeTableSheet(SheetWriter &sheet, const TableDifference &table)
+bool ReportWriter::writeTableSheet(SheetWriter &sheet, const TableDifference &table, DifferenceSpool &spool,
+                                   Failure &failure)
 {
     const ReportFormats &formats = sheet.formats();
     sheet.text(0, "Table", formats.bold);
@@ -247,9 +268,9 @@ void ReportWriter::writeTableSheet(SheetWriter &sheet, const TableDifference &ta
     sheet.nextRow();
     writeColumnDifferences(sheet, table);
     SchemaSectionWriter::writeTableSection(sheet, table.schemaDifferences);
-    writeChangedValues(sheet, table);
-    writeRows(sheet, "Rows removed: only in DB1", table.removedColumns, table.removedRows);
-    writeRows(sheet, "Rows added: only in DB2", table.addedColumns, table.addedRows);
+    return writeChangedValues(sheet, table, spool, failure)
+        && writeRows(sheet, "Rows removed: only in DB1", table.removedColumns, table.removedRows, spool, true, failure)
+        && writeRows(sheet, "Rows added: only in DB2", table.addedColumns, table.addedRows, spool, false, failure);
 }
 
 void ReportWriter::writeColumnDifferences(SheetWriter &sheet, const TableDifference &table)
@@ -271,39 +292,50 @@ void ReportWriter::writeColumnDifferences(SheetWriter &sheet, const TableDiffere
     sheet.nextRow();
 }
 
-void ReportWriter::writeChangedValues(SheetWriter &sheet, const TableDifference &table)
+bool ReportWriter::writeChangedValues(SheetWriter &sheet, const TableDifference &table, DifferenceSpool &spool,
+                                      Failure &failure)
 {
-    if (table.changedValues.empty() || !sheet.hasRoomFor(4))
-        return;
+    if (table.changedValues == 0 || !sheet.hasRoomFor(4))
+        return true;
     sheet.note(0,
-               "Changed values (values: " + std::to_string(table.changedValues.size()) + ", rows: "
+               "Changed values (values: " + std::to_string(table.changedValues) + ", rows: "
                    + std::to_string(table.changedRows) + ")",
                sheet.formats().bold);
     sheet.nextRow();
     sheet.boldRow({"Key", "Column", "Value in DB1", "Value in DB2"}, sheet.formats().header);
-    for (size_t i = 0; i < table.changedValues.size() && sheet.roomForLine(); ++i) {
-        const ChangedValue &change = table.changedValues[i];
-        sheet.text(0, change.key);
-        sheet.text(1, change.column);
-        sheet.text(2, changedValueText(change.db1Value, change.db2Value), change.db1Value.isNull() ? sheet.formats().null : nullptr);
-        sheet.text(3, changedValueText(change.db2Value, change.db1Value), change.db2Value.isNull() ? sheet.formats().null : nullptr);
-        sheet.nextRow();
-    }
+    const bool read = spool.readChanges(
+        [&sheet](const ChangedValue &change) {
+            if (!sheet.roomForLine())
+                return false;
+            sheet.text(0, change.key);
+            sheet.text(1, change.column);
+            writeChangedValue(sheet, 2, change.db1Value, change.db2Value);
+            writeChangedValue(sheet, 3, change.db2Value, change.db1Value);
+            sheet.nextRow();
+            return true;
+        },
+        failure);
     sheet.nextRow();
+    return read;
 }
 
-void ReportWriter::writeRows(SheetWriter &sheet, const std::string &heading, const std::vector<std::string> &columns,
-                             const std::vector<SqlRow> &rows)
+bool ReportWriter::writeRows(SheetWriter &sheet, const std::string &heading, const std::vector<std::string> &columns,
+                             std::uint64_t count, DifferenceSpool &spool, bool removed, Failure &failure)
 {
-    if (rows.empty() || !sheet.hasRoomFor(4))
-        return;
-    sheet.note(0, heading + " (" + std::to_string(rows.size()) + ")", sheet.formats().bold);
+    if (count == 0 || !sheet.hasRoomFor(4))
+        return true;
+    sheet.note(0, heading + " (" + std::to_string(count) + ")", sheet.formats().bold);
     sheet.nextRow();
     sheet.boldRow(columns, sheet.formats().header);
-    for (size_t i = 0; i < rows.size() && sheet.roomForLine(); ++i) {
-        for (size_t column = 0; column < rows[i].size(); ++column)
-            sheet.value(static_cast<lxw_col_t>(column), rows[i][column]);
+    const auto writeRow = [&sheet](const SqlRow &row) {
+        if (!sheet.roomForLine())
+            return false;
+        for (size_t column = 0; column < row.size(); ++column)
+            sheet.value(static_cast<lxw_col_t>(column), row[column]);
         sheet.nextRow();
-    }
+        return true;
+    };
+    const bool read = removed ? spool.readRemoved(writeRow, failure) : spool.readAdded(writeRow, failure);
     sheet.nextRow();
+    return read;
 }

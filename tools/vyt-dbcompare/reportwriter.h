@@ -3,38 +3,62 @@
 #include "failure.h"
 #include "tabledifference.h"
 
+#include "sheetnamer.h"
+#include "sheetwriter.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
-struct lxw_worksheet;
-class SheetWriter;
-struct ReportFormats;
+class DifferenceSpool;
+class PendingFile;
 
 // Writes the comparison as an .xlsx workbook: a summary sheet with one line per table and
-// the schema differences, and one sheet per table with differences. The workbook is written as a pending file and takes
-// the report's name only when complete; on failure an existing report stays as it was.
+// the schema differences, and one sheet per table with differences. The sheets are written row by row as the tables
+// are compared (libxlsxwriter's constant-memory mode), so that memory stays the same
+// however large the tables; the summary, first in the workbook, is filled at the end. The
+// workbook is written as a pending file and takes the report's name only when complete;
+// on failure an existing report stays as it was.
 class ReportWriter
 {
 public:
     ReportWriter(std::string reportPath, std::string db1Path, std::string db2Path);
+    ~ReportWriter();
+    ReportWriter(const ReportWriter &) = delete;
+    ReportWriter &operator=(const ReportWriter &) = delete;
 
     // Checks before the comparison that the report can be put where it is asked for.
     bool checkTarget(Failure &failure) const;
-    bool write(const std::vector<TableDifference> &tables, const std::vector<SchemaDifference> &schemaObjects,
-               Failure &failure) const;
+    // The schema objects that differ, listed on the summary; given before finish().
+    void setSchemaObjects(std::vector<SchemaDifference> objects) { m_schemaObjects = std::move(objects); }
+    // Starts the workbook under its temporary name, with the summary sheet first.
+    bool begin(Failure &failure);
+    // Adds a compared table: its line on the summary and, when it differs, its own sheet,
+    // whose lines come from the spool.
+    bool addTable(const TableDifference &table, DifferenceSpool &spool, Failure &failure);
+    // Writes the summary, closes the workbook and gives it the report's name.
+    bool finish(Failure &failure);
 
 private:
-    bool writeSummary(lxw_worksheet *worksheet, const ReportFormats &formats, const std::vector<TableDifference> &tables,
-                      const std::vector<SchemaDifference> &schemaObjects, const std::vector<std::string> &sheetNames,
-                      Failure &failure) const;
-    static void writeTableSheet(SheetWriter &sheet, const TableDifference &table);
+    lxw_worksheet *addTableSheet(const TableDifference &table, Failure &failure);
+    bool writeSummary(Failure &failure);
+    static bool writeTableSheet(SheetWriter &sheet, const TableDifference &table, DifferenceSpool &spool, Failure &failure);
     static void writeColumnDifferences(SheetWriter &sheet, const TableDifference &table);
-    static void writeChangedValues(SheetWriter &sheet, const TableDifference &table);
-    static void writeRows(SheetWriter &sheet, const std::string &heading, const std::vector<std::string> &columns,
-                          const std::vector<SqlRow> &rows);
+    static bool writeChangedValues(SheetWriter &sheet, const TableDifference &table, DifferenceSpool &spool,
+                                   Failure &failure);
+    static bool writeRows(SheetWriter &sheet, const std::string &heading, const std::vector<std::string> &columns,
+                          std::uint64_t count, DifferenceSpool &spool, bool removed, Failure &failure);
     static bool finishSheet(SheetWriter &sheet, Failure &failure);
 
     std::string m_reportPath;
     std::string m_db1Path;
     std::string m_db2Path;
+    std::unique_ptr<PendingFile> m_pending;
+    lxw_workbook *m_workbook = nullptr;
+    ReportFormats m_formats;
+    SheetNamer m_namer;
+    lxw_worksheet *m_summary = nullptr;
+    std::vector<TableDifference> m_tables;   // for the summary: names and counts, no rows
+    std::vector<SchemaDifference> m_schemaObjects;
+    std::vector<std::string> m_sheetNames;   // each table's sheet, empty when it has none
 };

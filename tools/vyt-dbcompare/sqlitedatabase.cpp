@@ -1,11 +1,14 @@
 #include "sqlitedatabase.h"
 
+#include "rowcursor.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -17,6 +20,25 @@ struct StatementGuard {
     sqlite3_stmt *statement = nullptr;
     ~StatementGuard() { sqlite3_finalize(statement); }
 };
+
+// The name under which text is compared by its UTF-8 bytes in a database that stores its
+// text as UTF-16, where BINARY would compare UTF-16 bytes.
+const char utf8Collation[] = "vyt_utf8_bytes";
+
+extern "C" int compareUtf8Bytes(void *, int size1, const void *text1, int size2, const void *text2)
+{
+    const int common = size1 < size2 ? size1 : size2;
+    const int result = common > 0 ? std::memcmp(text1, text2, static_cast<size_t>(common)) : 0;
+    return result != 0 ? result : size1 - size2;
+}
+
+std::string selectList(const std::vector<std::string> &columns)
+{
+    std::string list;
+    for (size_t i = 0; i < columns.size(); ++i)
+        list += (i ? ", " : "") + SqliteDatabase::quotedIdentifier(columns[i]);
+    return list.empty() ? std::string("1") : list;
+}
 
 bool isNotADatabase(int code)
 {
@@ -56,16 +78,17 @@ bool SqliteDatabase::checkFile(const std::string &path, Failure &failure) const
 {
     const std::string what = m_label + " '" + path + "'";
     std::error_code error;
-    const fs::file_status status = fs::status(fs::path(path), error);
+    // Paths are UTF-8 on every platform; u8path keeps them so on Windows too.
+    const fs::path file = fs::u8path(path);
+    const fs::file_status status = fs::status(file, error);
     if (!fs::exists(status))
         return failure.set(ExitCode::InputUnreadable, what + " does not exist");
     if (fs::is_directory(status))
         return failure.set(ExitCode::InputUnreadable, what + " is a folder, not a database file");
     errno = 0;
-    FILE *probe = std::fopen(path.c_str(), "rb");
+    const std::ifstream probe(file, std::ios::binary);
     if (!probe)
         return failure.set(ExitCode::InputUnreadable, what + " cannot be read: " + std::strerror(errno));
-    std::fclose(probe);
     return true;
 }
 
@@ -74,11 +97,30 @@ bool SqliteDatabase::open(const std::string &path, Failure &failure)
     m_path = path;
     if (!checkFile(path, failure))
         return false;
-    const int result = sqlite3_open_v2(path.c_str(), &m_handle, SQLITE_OPEN_READONLY, nullptr);
+    // Before SQLite's first use: no counting of its memory, which would lock a mutex at
+    // every allocation. Later calls are refused by SQLite and change nothing.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    const int result = sqlite3_open_v2(path.c_str(), &m_handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK)
         return failure.set(ExitCode::InputUnreadable, m_label + " '" + path + "' cannot be opened: " + errorText());
     sqlite3_busy_timeout(m_handle, 5000);
-    return loadTables(failure);
+    return loadTables(failure) && chooseTextOrder(failure);
+}
+
+bool SqliteDatabase::chooseTextOrder(Failure &failure)
+{
+    StatementGuard query;
+    int result = sqlite3_prepare_v2(m_handle, "PRAGMA encoding", -1, &query.statement, nullptr);
+    if (result == SQLITE_OK && (result = sqlite3_step(query.statement)) == SQLITE_ROW) {
+        if (SqlValue::fromColumn(query.statement, 0).displayText() == "UTF-8")
+            return true;
+        result = sqlite3_create_collation_v2(m_handle, utf8Collation, SQLITE_UTF8, nullptr, compareUtf8Bytes, nullptr);
+        if (result == SQLITE_OK) {
+            m_textCollation = utf8Collation;
+            return true;
+        }
+    }
+    return failure.set(ExitCode::InputUnreadable, m_label + " '" + m_path + "' cannot be read: " + errorText());
 }
 
 bool SqliteDatabase::loadTables(Failure &failure)
@@ -129,27 +171,50 @@ bool SqliteDatabase::loadColumns(TableSchema &table, Failure &failure)
     return true;
 }
 
-bool SqliteDatabase::readRows(const std::string &table, const std::vector<std::string> &columns,
-                              std::vector<SqlRow> &rows, Failure &failure) const
+std::string SqliteDatabase::orderedColumn(const std::string &column) const
 {
-    std::string sql = "SELECT ";
-    if (columns.empty())
-        sql += "1";
-    for (size_t i = 0; i < columns.size(); ++i)
-        sql += (i ? ", " : "") + quotedIdentifier(columns[i]);
-    sql += " FROM \"main\"." + quotedIdentifier(table);
+    return quotedIdentifier(column) + " COLLATE " + m_textCollation;
+}
 
-    StatementGuard query;
-    int result = sqlite3_prepare_v2(m_handle, sql.c_str(), static_cast<int>(sql.size()), &query.statement, nullptr);
-    while (result == SQLITE_OK && (result = sqlite3_step(query.statement)) == SQLITE_ROW) {
-        SqlRow row;
-        row.reserve(columns.size());
-        for (size_t i = 0; i < columns.size(); ++i)
-            row.push_back(SqlValue::fromColumn(query.statement, static_cast<int>(i)));
-        rows.push_back(std::move(row));
-        result = SQLITE_OK;
-    }
-    if (result != SQLITE_DONE)
-        return failure.set(ExitCode::ReadFailed, "table '" + table + "' in " + m_label + " cannot be read: " + errorText());
-    return true;
+bool SqliteDatabase::startCursor(const std::string &table, const std::string &sql, size_t columns, bool grouped,
+                                 RowCursor &cursor, Failure &failure) const
+{
+    return cursor.start(m_handle, sql, columns, grouped, "table '" + table + "' in " + m_label, failure);
+}
+
+bool SqliteDatabase::readRows(const std::string &table, const std::vector<std::string> &columns, RowCursor &cursor,
+                              Failure &failure) const
+{
+    const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table);
+    return startCursor(table, sql, columns.size(), false, cursor, failure);
+}
+
+bool SqliteDatabase::readRowsByKey(const std::string &table, const std::vector<std::string> &columns,
+                                   const std::vector<size_t> &key, RowCursor &cursor, Failure &failure) const
+{
+    std::string order;
+    for (size_t index : key)
+        order += (order.empty() ? "" : ", ") + orderedColumn(columns[index]);
+    const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table) + " ORDER BY " + order;
+    return startCursor(table, sql, columns.size(), false, cursor, failure);
+}
+
+bool SqliteDatabase::readGroupedRows(const std::string &table, const std::vector<std::string> &columns, size_t leading,
+                                     RowCursor &cursor, Failure &failure) const
+{
+    // Each block of columns is ordered by its values as SQLite sorts them, and then by
+    // typeof() over the block, which keeps an integer and a real of the same amount
+    // apart, the integer first. Last in each block, the storage classes cost the sort
+    // nothing but where all values before them tie.
+    std::string order;
+    const auto addBlock = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            order += (order.empty() ? "" : ", ") + orderedColumn(columns[i]);
+        for (size_t i = begin; i < end; ++i)
+            order += ", typeof(" + quotedIdentifier(columns[i]) + ")";
+    };
+    addBlock(0, leading);
+    addBlock(leading, columns.size());
+    const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table) + " ORDER BY " + order;
+    return startCursor(table, sql, columns.size(), true, cursor, failure);
 }

@@ -75,6 +75,30 @@ SqlValue SqlValue::fromColumn(sqlite3_stmt *statement, int column)
     return value;
 }
 
+SqlValue SqlValue::fromInteger(std::int64_t integer)
+{
+    SqlValue value;
+    value.m_type = Type::Integer;
+    value.m_integer = integer;
+    return value;
+}
+
+SqlValue SqlValue::fromReal(double real)
+{
+    SqlValue value;
+    value.m_type = Type::Real;
+    value.m_real = real;
+    return value;
+}
+
+SqlValue SqlValue::fromBytes(Type type, std::string bytes)
+{
+    SqlValue value;
+    value.m_type = type;
+    value.m_bytes = std::move(bytes);
+    return value;
+}
+
 int SqlValue::compareNumbers(const SqlValue &other) const
 {
     if (m_type == Type::Integer && other.m_type == Type::Integer)
@@ -87,6 +111,16 @@ int SqlValue::compareNumbers(const SqlValue &other) const
     if (amount != 0)
         return amount;
     return m_type == Type::Integer ? -1 : 1;
+}
+
+int SqlValue::sortOrder(const SqlValue &other) const
+{
+    // compare() breaks a tie of amounts by the storage class; SQLite does not.
+    if (m_type == Type::Integer && other.m_type == Type::Real)
+        return compareIntegerReal(m_integer, other.m_real);
+    if (m_type == Type::Real && other.m_type == Type::Integer)
+        return -compareIntegerReal(other.m_integer, m_real);
+    return compare(other);
 }
 
 int SqlValue::compare(const SqlValue &other) const

@@ -1,34 +1,53 @@
 #include "tablecomparer.h"
 
+#include "differencespool.h"
+#include "rowcursor.h"
 #include "sqlitedatabase.h"
 
 #include <algorithm>
 
 namespace {
 
-// Orders rows by the values of the given columns, in that order.
-struct RowOrder {
-    const std::vector<size_t> &indexes;
+// Orders rows by the values of the key columns, in that order, as SQLite sorts them.
+struct KeyOrder {
+    const std::vector<size_t> &key;
 
-    int compare(const SqlRow &a, const SqlRow &b) const
+    int operator()(const SqlRow &a, const SqlRow &b) const
     {
-        for (size_t index : indexes) {
-            const int result = a[index].compare(b[index]);
+        for (size_t index : key) {
+            const int result = a[index].sortOrder(b[index]);
             if (result != 0)
                 return result;
         }
         return 0;
     }
-    bool operator()(const SqlRow &a, const SqlRow &b) const { return compare(a, b) < 0; }
 };
 
-std::vector<size_t> allIndexes(size_t count)
-{
-    std::vector<size_t> indexes(count);
-    for (size_t i = 0; i < count; ++i)
-        indexes[i] = i;
-    return indexes;
-}
+// Orders whole rows as SqliteDatabase::readGroupedRows sorts them: the columns before
+// split as one block, those from split on as another; in each block the values as SQLite
+// sorts them, then the storage classes.
+struct BlockOrder {
+    size_t split;
+    size_t end;
+
+    static int compareBlock(const SqlRow &a, const SqlRow &b, size_t begin, size_t end)
+    {
+        for (size_t i = begin; i < end; ++i) {
+            if (const int result = a[i].sortOrder(b[i]))
+                return result;
+        }
+        for (size_t i = begin; i < end; ++i) {
+            if (const int result = a[i].compare(b[i]))
+                return result;
+        }
+        return 0;
+    }
+    int operator()(const SqlRow &a, const SqlRow &b) const
+    {
+        const int result = compareBlock(a, b, 0, split);
+        return result != 0 ? result : compareBlock(a, b, split, end);
+    }
+};
 
 std::string joinedNames(const std::vector<std::string> &names)
 {
@@ -46,11 +65,31 @@ std::vector<std::string> foldedNames(const std::vector<std::string> &names)
     return folded;
 }
 
-bool hasDuplicateKeys(const std::vector<SqlRow> &sortedRows, const RowOrder &order)
+// Reads the cursor's next row and checks that it does not sort before the one before it,
+// which would make the merge miss rows; duplicate is set when the two sort equal.
+template<typename Order>
+bool advance(RowCursor &cursor, const Order &order, bool &duplicate, Failure &failure)
 {
-    return std::adjacent_find(sortedRows.begin(), sortedRows.end(), [&order](const SqlRow &a, const SqlRow &b) {
-               return order.compare(a, b) == 0;
-           }) != sortedRows.end();
+    if (!cursor.next(failure))
+        return false;
+    if (cursor.atEnd())
+        return true;
+    const int sequence = order(cursor.previous(), cursor.row());
+    if (sequence > 0)
+        return failure.set(ExitCode::ReadFailed, cursor.what() + " cannot be read: its rows do not come in order");
+    duplicate = duplicate || sequence == 0;
+    return true;
+}
+
+// The side the merge takes next: negative for DB1, positive for DB2, zero for both.
+template<typename Order>
+int nextSide(const RowCursor &rows1, const RowCursor &rows2, const Order &order)
+{
+    if (rows1.atEnd())
+        return 1;
+    if (rows2.atEnd())
+        return -1;
+    return order(rows1.row(), rows2.row());
 }
 
 } // namespace
@@ -104,92 +143,151 @@ std::vector<size_t> TableComparer::keyIndexes(const TableSchema &table1, const T
 }
 
 bool TableComparer::compare(const TableSchema &table1, const TableSchema &table2, TableDifference &difference,
-                            Failure &failure) const
+                            DifferenceSpool &spool, Failure &failure) const
 {
     difference.name = table1.name;
     difference.presence = TableDifference::Presence::Both;
     compareColumns(table1, table2, difference);
 
-    std::vector<SqlRow> rows1;
-    std::vector<SqlRow> rows2;
-    if (!m_db1.readRows(table1.name, difference.removedColumns, rows1, failure)
-        || !m_db2.readRows(table2.name, difference.addedColumns, rows2, failure))
-        return false;
-
     const std::vector<size_t> key = keyIndexes(table1, table2, difference.commonColumns);
     if (!key.empty()) {
-        const RowOrder order{key};
-        std::sort(rows1.begin(), rows1.end(), order);
-        std::sort(rows2.begin(), rows2.end(), order);
-        if (!hasDuplicateKeys(rows1, order) && !hasDuplicateKeys(rows2, order)) {
+        bool unique = true;
+        if (!matchByKey(table1, table2, key, difference, spool, unique, failure))
+            return false;
+        if (unique) {
             difference.matchedBy = "primary key (" + joinedNames(table1.primaryKey()) + ")";
-            matchByKey(rows1, rows2, key, difference);
             return true;
         }
+        // What the key merge found so far does not count: the rows are matched anew.
+        difference.removedRows = difference.addedRows = difference.changedValues = difference.changedRows = 0;
+        spool.clear();
         difference.matchedBy = "whole row (primary key values not unique)";
     } else if (table1.primaryKey().empty() && table2.primaryKey().empty()) {
         difference.matchedBy = "whole row (no primary key)";
     } else {
         difference.matchedBy = "whole row (the primary keys differ)";
     }
-    matchWholeRows(rows1, rows2, difference);
-    return true;
+    return matchWholeRows(table1, table2, difference, spool, failure);
 }
 
-bool TableComparer::listOnlyTable(const TableSchema &table, bool inDb1, TableDifference &difference, Failure &failure) const
+bool TableComparer::listOnlyTable(const TableSchema &table, bool inDb1, TableDifference &difference,
+                                  DifferenceSpool &spool, Failure &failure) const
 {
     difference.name = table.name;
     difference.presence = inDb1 ? TableDifference::Presence::OnlyInDb1 : TableDifference::Presence::OnlyInDb2;
     std::vector<std::string> &columns = inDb1 ? difference.removedColumns : difference.addedColumns;
     for (const ColumnInfo &column : table.columns)
         columns.push_back(column.name);
-    std::vector<SqlRow> &rows = inDb1 ? difference.removedRows : difference.addedRows;
-    return (inDb1 ? m_db1 : m_db2).readRows(table.name, columns, rows, failure);
-}
-
-void TableComparer::merge(std::vector<SqlRow> &rows1, std::vector<SqlRow> &rows2, const std::vector<size_t> &order,
-                          TableDifference &difference, const std::function<void(const SqlRow &, const SqlRow &)> &matched)
-{
-    const RowOrder rowOrder{order};
-    size_t i = 0;
-    size_t j = 0;
-    while (i < rows1.size() || j < rows2.size()) {
-        const int side = i == rows1.size() ? 1 : (j == rows2.size() ? -1 : rowOrder.compare(rows1[i], rows2[j]));
-        if (side < 0) {
-            difference.removedRows.push_back(std::move(rows1[i++]));
-        } else if (side > 0) {
-            difference.addedRows.push_back(std::move(rows2[j++]));
+    RowCursor rows;
+    if (!(inDb1 ? m_db1 : m_db2).readRows(table.name, columns, rows, failure))
+        return false;
+    while (!rows.atEnd()) {
+        if (inDb1) {
+            spool.addRemoved(rows.row(), 1);
+            ++difference.removedRows;
         } else {
-            matched(rows1[i], rows2[j]);
-            ++i;
-            ++j;
+            spool.addAdded(rows.row(), 1);
+            ++difference.addedRows;
         }
+        if (!rows.next(failure))
+            return false;
     }
+    return true;
 }
 
-void TableComparer::matchByKey(std::vector<SqlRow> &rows1, std::vector<SqlRow> &rows2, const std::vector<size_t> &key,
-                               TableDifference &difference)
+bool TableComparer::matchByKey(const TableSchema &table1, const TableSchema &table2, const std::vector<size_t> &key,
+                               TableDifference &difference, DifferenceSpool &spool, bool &unique, Failure &failure) const
 {
-    merge(rows1, rows2, key, difference, [&key, &difference](const SqlRow &row1, const SqlRow &row2) {
-        std::string keyText;
-        for (size_t index : key)
-            keyText += (keyText.empty() ? "" : ", ") + difference.commonColumns[index] + "=" + row1[index].displayText();
-        bool changed = false;
-        for (size_t column = 0; column < difference.commonColumns.size(); ++column) {
-            if (row1[column] != row2[column]) {
-                difference.changedValues.push_back({keyText, difference.commonColumns[column], row1[column], row2[column]});
-                changed = true;
-            }
+    RowCursor rows1;
+    RowCursor rows2;
+    if (!m_db1.readRowsByKey(table1.name, difference.removedColumns, key, rows1, failure)
+        || !m_db2.readRowsByKey(table2.name, difference.addedColumns, key, rows2, failure))
+        return false;
+    const KeyOrder order{key};
+    bool duplicate = false;
+    while (!duplicate && (!rows1.atEnd() || !rows2.atEnd())) {
+        const int side = nextSide(rows1, rows2, order);
+        if (side < 0) {
+            spool.addRemoved(rows1.row(), 1);
+            ++difference.removedRows;
+        } else if (side > 0) {
+            spool.addAdded(rows2.row(), 1);
+            ++difference.addedRows;
+        } else {
+            compareValues(rows1.row(), rows2.row(), key, difference, spool);
         }
-        difference.changedRows += changed ? 1 : 0;
-    });
+        if ((side <= 0 && !advance(rows1, order, duplicate, failure))
+            || (side >= 0 && !advance(rows2, order, duplicate, failure)))
+            return false;
+    }
+    unique = !duplicate;
+    return true;
 }
 
-void TableComparer::matchWholeRows(std::vector<SqlRow> &rows1, std::vector<SqlRow> &rows2, TableDifference &difference)
+void TableComparer::compareValues(const SqlRow &row1, const SqlRow &row2, const std::vector<size_t> &key,
+                                  TableDifference &difference, DifferenceSpool &spool)
 {
-    const std::vector<size_t> all = allIndexes(difference.commonColumns.size());
-    const RowOrder order{all};
-    std::sort(rows1.begin(), rows1.end(), order);
-    std::sort(rows2.begin(), rows2.end(), order);
-    merge(rows1, rows2, all, difference, [](const SqlRow &, const SqlRow &) {});
+    ChangedValue change;
+    for (size_t column = 0; column < difference.commonColumns.size(); ++column) {
+        if (row1[column] == row2[column])
+            continue;
+        if (change.key.empty()) {
+            for (size_t index : key)
+                change.key += (change.key.empty() ? "" : ", ") + difference.commonColumns[index] + "=" + row1[index].displayText();
+        }
+        change.column = difference.commonColumns[column];
+        change.db1Value = row1[column];
+        change.db2Value = row2[column];
+        spool.addChange(change);
+        ++difference.changedValues;
+    }
+    difference.changedRows += change.key.empty() ? 0 : 1;
+}
+
+bool TableComparer::matchWholeRows(const TableSchema &table1, const TableSchema &table2, TableDifference &difference,
+                                   DifferenceSpool &spool, Failure &failure) const
+{
+    RowCursor rows1;
+    RowCursor rows2;
+    // Rows are matched over the common columns, which come first and are sorted as a block
+    // of their own, so that rows equal in them come one after the other on each side.
+    const size_t common = difference.commonColumns.size();
+    if (!m_db1.readGroupedRows(table1.name, difference.removedColumns, common, rows1, failure)
+        || !m_db2.readGroupedRows(table2.name, difference.addedColumns, common, rows2, failure))
+        return false;
+    const BlockOrder matchOrder{common, common};
+    const BlockOrder order1{common, difference.removedColumns.size()};
+    const BlockOrder order2{common, difference.addedColumns.size()};
+    std::uint64_t left1 = rows1.atEnd() ? 0 : rows1.copies();
+    std::uint64_t left2 = rows2.atEnd() ? 0 : rows2.copies();
+    bool duplicate = false;
+    while (!rows1.atEnd() || !rows2.atEnd()) {
+        const int side = nextSide(rows1, rows2, matchOrder);
+        if (side < 0) {
+            spool.addRemoved(rows1.row(), left1);
+            difference.removedRows += left1;
+            left1 = 0;
+        } else if (side > 0) {
+            spool.addAdded(rows2.row(), left2);
+            difference.addedRows += left2;
+            left2 = 0;
+        } else {
+            const std::uint64_t matched = std::min(left1, left2);
+            left1 -= matched;
+            left2 -= matched;
+        }
+        if (left1 == 0 && !rows1.atEnd()) {
+            if (!advance(rows1, order1, duplicate, failure))
+                return false;
+            left1 = rows1.atEnd() ? 0 : rows1.copies();
+        }
+        if (left2 == 0 && !rows2.atEnd()) {
+            if (!advance(rows2, order2, duplicate, failure))
+                return false;
+            left2 = rows2.atEnd() ? 0 : rows2.copies();
+        }
+        if (duplicate)
+            return failure.set(ExitCode::ReadFailed, "table '" + difference.name + "' cannot be read: a row is counted twice");
+    }
+    return true;
 }

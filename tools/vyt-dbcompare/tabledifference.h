@@ -3,6 +3,7 @@
 #include "schemadifference.h"
 #include "sqlvalue.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@ struct ChangedValue {
     SqlValue db2Value;
 };
 
-// Everything that differs in one table. DB1 is the database compared, DB2 the one it is
-// compared with: rows only in DB2 are "added", rows only in DB1 "removed".
+// What differs in one table, counted; the changed values and the rows themselves are
+// kept in a DifferenceSpool until the table's sheet is written. DB1 is the database
+// compared, DB2 the one it is compared with: rows only in DB2 are "added", rows only in
+// DB1 "removed".
 struct TableDifference {
     enum class Presence { Both, OnlyInDb1, OnlyInDb2 };
 
@@ -35,15 +38,15 @@ struct TableDifference {
     std::vector<std::string> commonColumns;  // the columns compared: in both databases
     std::vector<std::string> removedColumns; // the columns of the removed rows: common ones first
     std::vector<std::string> addedColumns;   // the columns of the added rows: common ones first
-    std::vector<SqlRow> removedRows;
-    std::vector<SqlRow> addedRows;
-    std::vector<ChangedValue> changedValues;
-    size_t changedRows = 0;
+    std::uint64_t removedRows = 0;
+    std::uint64_t addedRows = 0;
+    std::uint64_t changedValues = 0;
+    std::uint64_t changedRows = 0;
     std::vector<SchemaDifference> schemaDifferences; // the table's own: definition, indexes, triggers
 
     bool hasDifferences() const
     {
-        return presence != Presence::Both || !columnDifferences.empty() || !removedRows.empty()
-            || !addedRows.empty() || changedRows > 0 || !schemaDifferences.empty();
+        return presence != Presence::Both || !columnDifferences.empty() || removedRows > 0 || addedRows > 0
+            || changedRows > 0 || !schemaDifferences.empty();
     }
 };

@@ -97,6 +97,26 @@ class TestVytDbCompare : public QObject
         return next == expected.size();
     }
 
+    // Whether every section of a table's sheet lists as many lines as its heading counts:
+    // "... (N)" for rows, "(values: N, ...)" for changed values; a section ends at an
+    // empty row. Empty when so, otherwise the first heading that does not.
+    static QString sectionMismatch(const Rows &rows)
+    {
+        static const QRegularExpression heading(QStringLiteral("^(?:Rows (?:removed|added): .* \\((\\d+)\\)|Changed values \\(values: (\\d+),.*)$"));
+        for (int i = 0; i < rows.size(); ++i) {
+            const QRegularExpressionMatch match = heading.match(rows[i].value(0));
+            if (!match.hasMatch())
+                continue;
+            const int expected = (match.captured(1) + match.captured(2)).toInt();
+            int lines = 0;
+            for (int row = i + 2; row < rows.size() && !rows[row].join(QString()).isEmpty(); ++row)
+                ++lines;
+            if (lines != expected)
+                return rows[i].value(0) + QStringLiteral(": lines listed: ") + QString::number(lines);
+        }
+        return {};
+    }
+
     static QStringList summaryLine(const XlsxReader &workbook, const QString &table)
     {
         for (const QStringList &row : workbook.rows(QStringLiteral("Summary"))) {
@@ -249,6 +269,53 @@ private Q_SLOTS:
             << QStringList{"CREATE TABLE parts(id INTEGER PRIMARY KEY, name TEXT)", "INSERT INTO parts VALUES (1, 'b')"}
             << "Parts" << QStringList{"in both", "primary key (ID)", "none", "0", "0", "1"}
             << Rows{{"ID=1", "Name", "a", "b"}};
+
+        // Both sides are read in SQLite's order and merged in the same order: NULL, numbers
+        // (an integer equal to a real of the same amount), text bytewise, blobs.
+        const QString mixed = QStringLiteral("CREATE TABLE mixed(k PRIMARY KEY, v)");
+        QTest::newRow("key of mixed storage classes: SQLite's order, a real key matches an integer")
+            << QStringList{mixed, "INSERT INTO mixed VALUES (1, 'one'), (2.5, 'x'), (10, 'ten'), ('B', 'b'), ('a', 'a'), (x'00', 'blob')"}
+            << QStringList{mixed, "INSERT INTO mixed VALUES (x'00', 'blob'), ('a', 'A'), ('B', 'b'), ('10', 'ten'), (2.5, 'x'), (1.0, 'one')"}
+            << "mixed" << QStringList{"in both", "primary key (k)", "none", "1", "1", "2"}
+            << Rows{{"Changed values (values: 2, rows: 2)"}, {"Key", "Column", "Value in DB1", "Value in DB2"},
+                    {"k=1", "k", "1 (integer)", "1.0 (real)"}, {"k=a", "v", "a", "A"}, {"Rows removed: only in DB1 (1)"}, {"k", "v"},
+                    {"10", "ten"}, {"Rows added: only in DB2 (1)"}, {"k", "v"}, {"10", "ten"}};
+        const QString codes = QStringLiteral("CREATE TABLE codes(code TEXT COLLATE NOCASE PRIMARY KEY, v INTEGER)");
+        QTest::newRow("key under NOCASE compared bytewise")
+            << QStringList{codes, "INSERT INTO codes VALUES ('a', 1), ('B', 2), ('c', 3)"}
+            << QStringList{codes, "INSERT INTO codes VALUES ('A', 1), ('B', 2), ('c', 4)"} << "codes"
+            << QStringList{"in both", "primary key (code)", "none", "1", "1", "1"}
+            << Rows{{"code=c", "v", "3", "4"}, {"Rows removed: only in DB1 (1)"}, {"code", "v"}, {"a", "1"},
+                    {"Rows added: only in DB2 (1)"}, {"code", "v"}, {"A", "1"}};
+        const QString emoji = QStringLiteral("\U0001F600");
+        const QString wide = QStringLiteral("CREATE TABLE wide(k TEXT PRIMARY KEY, v INTEGER)");
+        const QString wideRows = QStringLiteral("INSERT INTO wide VALUES ('a', 1), ('\uFF5A', 2), ('%1', %2)").arg(emoji);
+        QTest::newRow("text keys of a UTF-16 database in UTF-8 order")
+            << QStringList{"PRAGMA encoding = 'UTF-16le'", wide, wideRows.arg(3)}
+            << QStringList{wide, wideRows.arg(4)} << "wide"
+            << QStringList{"in both", "primary key (k)", "none", "0", "0", "1"}
+            << Rows{{"k=" + emoji, "v", "3", "4"}};
+        const QString pairs = QStringLiteral("CREATE TABLE pairs(x, y)");
+        // Both are number cells in the workbook, so both rows read back as 1.
+        QTest::newRow("no primary key: an integer and a real of the same amount are different rows")
+            << QStringList{pairs, "INSERT INTO pairs VALUES (1, 'a'), (1.0, 'a'), (1, 'a')"}
+            << QStringList{pairs, "INSERT INTO pairs VALUES (1.0, 'a'), (1, 'a'), (1.0, 'a')"} << "pairs"
+            << QStringList{"in both", "whole row (no primary key)", "none", "1", "1", "0"}
+            << Rows{{"Rows removed: only in DB1 (1)"}, {"x", "y"}, {"1", "a"}, {"Rows added: only in DB2 (1)"},
+                    {"x", "y"}, {"1", "a"}};
+        QTest::newRow("no primary key, a column only in DB2: copies matched over the common columns")
+            << QStringList{"CREATE TABLE tags(x)", "INSERT INTO tags VALUES (1), (2), (1)"}
+            << QStringList{"CREATE TABLE tags(x, extra)", "INSERT INTO tags VALUES (3, 's'), (1, 'q'), (1, 'p')"} << "tags"
+            << QStringList{"in both", "whole row (no primary key)", "extra: only in DB2", "1", "1", "0"}
+            << Rows{{"Rows removed: only in DB1 (1)"}, {"x"}, {"2"}, {"Rows added: only in DB2 (1)"}, {"x", "extra"},
+                    {"3", "s"}};
+        const QString nullable = QStringLiteral("CREATE TABLE nullable(k TEXT PRIMARY KEY, v INTEGER)");
+        QTest::newRow("primary key values not unique: whole rows, nothing kept from the key merge")
+            << QStringList{nullable, "INSERT INTO nullable VALUES (NULL, 1), (NULL, 1), ('a', 2)"}
+            << QStringList{nullable, "INSERT INTO nullable VALUES ('a', 3)"} << "nullable"
+            << QStringList{"in both", "whole row (primary key values not unique)", "none", "1", "3", "0"}
+            << Rows{{"Rows removed: only in DB1 (3)"}, {"k", "v"}, {"NULL", "1"}, {"NULL", "1"}, {"a", "2"},
+                    {"Rows added: only in DB2 (1)"}, {"k", "v"}, {"a", "3"}};
     }
     void compareTables()
     {
@@ -280,6 +347,7 @@ private Q_SLOTS:
         QCOMPARE(workbook.rows(sheet).value(0).value(0), QStringLiteral("Table"));
         QCOMPARE(workbook.rows(sheet).value(0).value(1), table);
         QVERIFY2(containsInOrder(workbook.rows(sheet), details), qPrintable(sheet));
+        QCOMPARE(sectionMismatch(workbook.rows(sheet)), QString());
 
         QMap<QString, QByteArray> after = snapshot();
         after.remove(QStringLiteral("report.xlsx"));
@@ -361,12 +429,15 @@ private Q_SLOTS:
         QCOMPARE(cell.type, type);
         QVERIFY2(readsAs(cell, shown1), qPrintable(cell.text));
 
-        const Rows changed = workbook.rows(summaryLine(workbook, "vals").value(7));
-        const auto line = std::find_if(changed.begin(), changed.end(), [](const QStringList &row) {
-            return row.value(0) == QLatin1String("id=1");
+        const XlsxReader::CellRows changed = workbook.cells(summaryLine(workbook, "vals").value(7));
+        const auto line = std::find_if(changed.begin(), changed.end(), [](const QVector<XlsxReader::Cell> &row) {
+            return row.value(0).text == QLatin1String("id=1");
         });
         QVERIFY(line != changed.end());
-        QCOMPARE(line->mid(1), (QStringList{"v", shown1, shown2}));
+        QCOMPARE(line->value(1).text, QStringLiteral("v"));
+        QCOMPARE(line->value(2).type, type);
+        QVERIFY2(readsAs(line->value(2), shown1), qPrintable(line->value(2).text));
+        QVERIFY2(readsAs(line->value(3), shown2), qPrintable(line->value(3).text));
     }
 
     // Schemas that differ while the rows are the same: the Summary's result, the table's
@@ -594,6 +665,72 @@ private Q_SLOTS:
             QCOMPARE(workbook.rows(sheet).value(0).value(0), QStringLiteral("Table"));
             QCOMPARE(workbook.rows(sheet).value(0).value(1), name);
         }
+    }
+
+    // Tables larger than every buffer of the program (its temporary files' and SQLite's
+    // sort memory), keyed and keyless: the counts and the lines listed are exact.
+    void largeTables()
+    {
+        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+        const QStringList schema{"CREATE TABLE items(id INTEGER PRIMARY KEY, code TEXT, qty INTEGER)",
+                                 "CREATE TABLE events(part INTEGER, what TEXT)"};
+        QVERIFY(makeDatabase(path("a.db"), schema + QStringList{
+            numbers.arg(200000) + "INSERT INTO items SELECT i, printf('code %06d', i), i % 97 FROM n",
+            // Each part four times.
+            numbers.arg(200000) + "INSERT INTO events SELECT i % 50000, 'seen' FROM n"}));
+        QVERIFY(makeDatabase(path("b.db"), schema + QStringList{
+            // Every 1000th row changed, every 400th from the 7th on removed, 300 added.
+            numbers.arg(200000) + "INSERT INTO items SELECT i, printf('code %06d', i), "
+                                  "CASE WHEN i % 1000 = 0 THEN -1 ELSE i % 97 END FROM n WHERE i % 400 <> 7",
+            numbers.arg(300) + "INSERT INTO items SELECT 200000 + i, 'new', 0 FROM n",
+            // One copy fewer of parts 1 to 20000, two copies of a new one.
+            numbers.arg(200000) + "INSERT INTO events SELECT i % 50000, 'seen' FROM n WHERE i > 20000",
+            "INSERT INTO events VALUES (-1, 'new'), (-1, 'new')"}));
+
+        const Run run = compare(path("a.db"), path("b.db"));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QStringList());
+        QCOMPARE(run.out.filter(QStringLiteral("] table ")),
+                 (QStringList{"[1/2] table events: rows added: 2, removed: 20000, changed: 0",
+                              "[2/2] table items: rows added: 300, removed: 500, changed: 200"}));
+
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        QCOMPARE(summaryLine(workbook, "items").mid(1, 6),
+                 (QStringList{"in both", "primary key (id)", "none", "300", "500", "200"}));
+        QCOMPARE(summaryLine(workbook, "events").mid(1, 6),
+                 (QStringList{"in both", "whole row (no primary key)", "none", "2", "20000", "0"}));
+        const Rows items = workbook.rows(summaryLine(workbook, "items").value(7));
+        QVERIFY(containsInOrder(items, {{"Changed values (values: 200, rows: 200)"}, {"Key"}, {"id=1000", "qty", "30", "-1"},
+                                        {"id=200000", "qty"}, {"Rows removed: only in DB1 (500)"}, {"id"},
+                                        {"7", "code 000007", "7"}, {"199607", "code 199607", "78"},
+                                        {"Rows added: only in DB2 (300)"}, {"id"}, {"200001", "new", "0"}, {"200300", "new", "0"}}));
+        QCOMPARE(sectionMismatch(items), QString());
+        const Rows events = workbook.rows(summaryLine(workbook, "events").value(7));
+        QVERIFY(containsInOrder(events, {{"Rows removed: only in DB1 (20000)"}, {"part", "what"}, {"1", "seen"}, {"2", "seen"},
+                                         {"20000", "seen"}, {"Rows added: only in DB2 (2)"}, {"part", "what"}, {"-1", "new"},
+                                         {"-1", "new"}}));
+        QCOMPARE(sectionMismatch(events), QString());
+    }
+
+    // A sheet holds at most 1048576 rows: the lines beyond are counted but not listed, and
+    // the sheet's last row says so.
+    void sheetRowLimit()
+    {
+        QVERIFY(makeDatabase(path("a.db"), {"CREATE TABLE many(x)"}));
+        QVERIFY(makeDatabase(path("b.db"), {"CREATE TABLE many(x)",
+                                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100000) "
+                                            "INSERT INTO many SELECT 7 FROM n"}));
+        const Run run = compare(path("a.db"), path("b.db"));
+        QCOMPARE(run.exitCode, 0);
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        QCOMPARE(summaryLine(workbook, "many").value(4), QStringLiteral("1100000"));
+        const Rows sheet = workbook.rows(summaryLine(workbook, "many").value(7));
+        QCOMPARE(sheet.size(), 1048576);
+        QVERIFY(containsInOrder(sheet, {{"Rows added: only in DB2 (1100000)"}, {"x"}, {"7"}}));
+        QCOMPARE(sheet.constLast().value(0), QStringLiteral("Further lines are not listed: a worksheet holds at most 1048576 rows."));
+        QCOMPARE(sheet[sheet.size() - 2], QStringList{"7"});
     }
 
     // The runner ends an earlier run with SIGTERM when a new one starts: a run ended while
