@@ -15,7 +15,10 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <openssl/evp.h>
+
 #include <cstdlib>
+#include <memory>
 
 namespace {
 const QString kFirstInstallKey = QStringLiteral("firstinstall");
@@ -159,11 +162,57 @@ bool GlobalUtility::copyToAppData(const QString &sourcePath, const QString &dest
     return result.first && result.second;
 }
 
-QByteArray GlobalUtility::getFileHash(const QString &filePath, QCryptographicHash::Algorithm algorithm) const
+namespace {
+// Per-thread scratch of the SHA-256 digest: one read buffer and one digest context, made on
+// the thread's first file and reused for every later one, so that a file costs no allocation.
+class Sha256Scratch
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
+public:
+    static constexpr int kBlockSize = 1 << 20;
+
+    Sha256Scratch()
+        : m_buffer(new char[kBlockSize])
+        , m_context(EVP_MD_CTX_new())
+    {
+    }
+    ~Sha256Scratch() { EVP_MD_CTX_free(m_context); }
+    Sha256Scratch(const Sha256Scratch &) = delete;
+    Sha256Scratch &operator=(const Sha256Scratch &) = delete;
+
+    static Sha256Scratch &forThisThread()
+    {
+        thread_local Sha256Scratch scratch;
+        return scratch;
+    }
+
+    // The digest of the rest of the file; empty when a read fails.
+    QByteArray digest(QFile &file)
+    {
+        if (!m_context || !EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr))
+            return QByteArray();
+        for (;;) {
+            const qint64 n = file.read(m_buffer.get(), kBlockSize);
+            if (n < 0)
+                return QByteArray();
+            if (n == 0)
+                break;
+            if (!EVP_DigestUpdate(m_context, m_buffer.get(), size_t(n)))
+                return QByteArray();
+        }
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!EVP_DigestFinal_ex(m_context, digest, &length))
+            return QByteArray();
+        return QByteArray(reinterpret_cast<const char *>(digest), int(length));
+    }
+
+private:
+    std::unique_ptr<char[]> m_buffer;
+    EVP_MD_CTX *m_context;
+};
+
+QByteArray qtDigest(QFile &file, QCryptographicHash::Algorithm algorithm)
+{
     QCryptographicHash hash(algorithm);
     QByteArray block(1 << 16, Qt::Uninitialized);
     for (;;) {
@@ -175,6 +224,20 @@ QByteArray GlobalUtility::getFileHash(const QString &filePath, QCryptographicHas
         hash.addData(block.constData(), static_cast<int>(n));
     }
     return hash.result();
+}
+}
+
+// SHA-256, the digest of every report file, goes through OpenSSL, which is many times faster
+// than Qt's own; the other algorithms stay with Qt.
+QByteArray GlobalUtility::getFileHash(const QString &filePath, QCryptographicHash::Algorithm algorithm) const
+{
+    QFile file(filePath);
+    // Unbuffered: the blocks are read straight into the digest's buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QByteArray();
+    if (algorithm == QCryptographicHash::Sha256)
+        return Sha256Scratch::forThisThread().digest(file);
+    return qtDigest(file, algorithm);
 }
 
 QString GlobalUtility::threadConnectionName()
