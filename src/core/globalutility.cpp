@@ -16,6 +16,9 @@
 #include <QThread>
 
 #include <openssl/evp.h>
+#ifdef PELKO_SYSTEM_SQLITE
+#include <sqlite3.h>
+#endif
 
 #include <cstdlib>
 #include <memory>
@@ -42,6 +45,7 @@ GlobalUtility::GlobalUtility(QObject *parent)
     : QObject(parent)
     , m_loggerThread(new QThread(this))
 {
+    configureSqlite();
     m_loggerThread->setObjectName(QStringLiteral("PelkoLogger"));
     PelkoLogger::instance()->moveToThread(m_loggerThread);
     m_loggerThread->start(QThread::InheritPriority);
@@ -49,6 +53,18 @@ GlobalUtility::GlobalUtility(QObject *parent)
     // application object goes away and again when the process exits.
     qAddPostRoutine(flushLogAtExit);
     std::atexit(flushLogAtExit);
+}
+
+// SQLite counts its memory use under one process-wide mutex, taken on every allocation and
+// release; the report threads, each on its own connection, then wait for one another there.
+// The program reads no such figures, so the counting is switched off. This must happen before
+// the first connection opens (later it is refused, and everything stays as it was), which the
+// application context ensures by creating this object first.
+void GlobalUtility::configureSqlite()
+{
+#ifdef PELKO_SYSTEM_SQLITE
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+#endif
 }
 
 GlobalUtility *GlobalUtility::instance()
@@ -188,7 +204,7 @@ public:
     // The digest of the rest of the file; empty when a read fails.
     QByteArray digest(QFile &file)
     {
-        if (!m_context || !EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr))
+        if (!m_context || !EVP_DigestInit_ex(m_context, sha256(), nullptr))
             return QByteArray();
         for (;;) {
             const qint64 n = file.read(m_buffer.get(), kBlockSize);
@@ -207,6 +223,18 @@ public:
     }
 
 private:
+    // With OpenSSL 3 the implementation is looked up once for the process: a lookup on every
+    // file would take a lock that all report threads share.
+    static const EVP_MD *sha256()
+    {
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+        static EVP_MD *const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        if (fetched)
+            return fetched;
+#endif
+        return EVP_sha256();
+    }
+
     std::unique_ptr<char[]> m_buffer;
     EVP_MD_CTX *m_context;
 };
