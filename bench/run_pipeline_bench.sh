@@ -56,10 +56,11 @@ echo "  files/s: first run $(rate "$(field files "$first")" "$(field seconds "$f
 
 second="$(step "unchanged re-run" "$corpus")"
 start=$(now)
-find "$corpus" -type f -name '*.txt' -print0 | xargs -0 sha256sum >/dev/null
+find "$corpus" -type f -name '*.txt' -print0 | xargs -0 -P8 sha256sum >/dev/null
 sha=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
 echo "unchanged re-run:      $second"
-echo "  sha256sum over the corpus: seconds=$sha; re-run at $(ratio "$(field seconds "$second")" "$sha")x of it (goal <= 2)"
+echo "  sha256sum -P8 over the corpus: seconds=$sha; re-run at $(ratio "$(field seconds "$second")" "$sha")x of it (goal <= 1.5;"
+echo "  run_rescan_bench.sh beside this script measures it on all cores and on two, console into a pipe)"
 
 echo "changed corpus:        $(python3 "$root/bench/gen_corpus.py" "$corpus" "$files" --variant 1 --changed 0.10)"
 third="$(step "10% changed" "$corpus")"

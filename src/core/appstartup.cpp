@@ -2,6 +2,7 @@
 
 #include "pappcontext.h"
 #include "qmlregistration.h"
+#include "signalquitter.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -46,6 +47,9 @@ int AppStartup::run(int argc, char *argv[], const QUrl &mainUrl)
     setIdentity();
 
     auto app = std::make_unique<QGuiApplication>(argc, argv);
+    // SIGTERM, SIGINT and SIGHUP quit the event loop as closing the window does. Owned by the
+    // application object, so that it watches until the log has been handed to the file.
+    new SignalQuitter(app.get());
     auto translator = std::make_unique<QTranslator>();
     installTranslation(translator.get(), QLocale::system().uiLanguages());
 

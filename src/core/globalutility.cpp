@@ -15,7 +15,13 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <openssl/evp.h>
+#ifdef PELKO_SYSTEM_SQLITE
+#include <sqlite3.h>
+#endif
+
 #include <cstdlib>
+#include <memory>
 
 namespace {
 const QString kFirstInstallKey = QStringLiteral("firstinstall");
@@ -39,6 +45,7 @@ GlobalUtility::GlobalUtility(QObject *parent)
     : QObject(parent)
     , m_loggerThread(new QThread(this))
 {
+    configureSqlite();
     m_loggerThread->setObjectName(QStringLiteral("PelkoLogger"));
     PelkoLogger::instance()->moveToThread(m_loggerThread);
     m_loggerThread->start(QThread::InheritPriority);
@@ -46,6 +53,18 @@ GlobalUtility::GlobalUtility(QObject *parent)
     // application object goes away and again when the process exits.
     qAddPostRoutine(flushLogAtExit);
     std::atexit(flushLogAtExit);
+}
+
+// SQLite counts its memory use under one process-wide mutex, taken on every allocation and
+// release; the report threads, each on its own connection, then wait for one another there.
+// The program reads no such figures, so the counting is switched off. This must happen before
+// the first connection opens (later it is refused, and everything stays as it was), which the
+// application context ensures by creating this object first.
+void GlobalUtility::configureSqlite()
+{
+#ifdef PELKO_SYSTEM_SQLITE
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+#endif
 }
 
 GlobalUtility *GlobalUtility::instance()
@@ -159,11 +178,69 @@ bool GlobalUtility::copyToAppData(const QString &sourcePath, const QString &dest
     return result.first && result.second;
 }
 
-QByteArray GlobalUtility::getFileHash(const QString &filePath, QCryptographicHash::Algorithm algorithm) const
+namespace {
+// Per-thread scratch of the SHA-256 digest: one read buffer and one digest context, made on
+// the thread's first file and reused for every later one, so that a file costs no allocation.
+class Sha256Scratch
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
+public:
+    static constexpr int kBlockSize = 1 << 20;
+
+    Sha256Scratch()
+        : m_buffer(new char[kBlockSize])
+        , m_context(EVP_MD_CTX_new())
+    {
+    }
+    ~Sha256Scratch() { EVP_MD_CTX_free(m_context); }
+    Sha256Scratch(const Sha256Scratch &) = delete;
+    Sha256Scratch &operator=(const Sha256Scratch &) = delete;
+
+    static Sha256Scratch &forThisThread()
+    {
+        thread_local Sha256Scratch scratch;
+        return scratch;
+    }
+
+    // The digest of the rest of the file; empty when a read fails.
+    QByteArray digest(QFile &file)
+    {
+        if (!m_context || !EVP_DigestInit_ex(m_context, sha256(), nullptr))
+            return QByteArray();
+        for (;;) {
+            const qint64 n = file.read(m_buffer.get(), kBlockSize);
+            if (n < 0)
+                return QByteArray();
+            if (n == 0)
+                break;
+            if (!EVP_DigestUpdate(m_context, m_buffer.get(), size_t(n)))
+                return QByteArray();
+        }
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!EVP_DigestFinal_ex(m_context, digest, &length))
+            return QByteArray();
+        return QByteArray(reinterpret_cast<const char *>(digest), int(length));
+    }
+
+private:
+    // With OpenSSL 3 the implementation is looked up once for the process: a lookup on every
+    // file would take a lock that all report threads share.
+    static const EVP_MD *sha256()
+    {
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+        static EVP_MD *const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        if (fetched)
+            return fetched;
+#endif
+        return EVP_sha256();
+    }
+
+    std::unique_ptr<char[]> m_buffer;
+    EVP_MD_CTX *m_context;
+};
+
+QByteArray qtDigest(QFile &file, QCryptographicHash::Algorithm algorithm)
+{
     QCryptographicHash hash(algorithm);
     QByteArray block(1 << 16, Qt::Uninitialized);
     for (;;) {
@@ -175,6 +252,20 @@ QByteArray GlobalUtility::getFileHash(const QString &filePath, QCryptographicHas
         hash.addData(block.constData(), static_cast<int>(n));
     }
     return hash.result();
+}
+}
+
+// SHA-256, the digest of every report file, goes through OpenSSL, which is many times faster
+// than Qt's own; the other algorithms stay with Qt.
+QByteArray GlobalUtility::getFileHash(const QString &filePath, QCryptographicHash::Algorithm algorithm) const
+{
+    QFile file(filePath);
+    // Unbuffered: the blocks are read straight into the digest's buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QByteArray();
+    if (algorithm == QCryptographicHash::Sha256)
+        return Sha256Scratch::forThisThread().digest(file);
+    return qtDigest(file, algorithm);
 }
 
 QString GlobalUtility::threadConnectionName()

@@ -43,6 +43,7 @@ public:
 
 private:
     explicit GlobalUtility(QObject *parent = nullptr);
+    static void configureSqlite();
     static bool reportTablesPresent(QSqlDatabase &db);
     static bool runSchemaScript(QSqlDatabase &db);
     static bool createReportIndexes(QSqlDatabase &db);

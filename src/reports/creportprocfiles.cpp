@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <vector>
+
 namespace {
 // Which failures of an operation also write the "ERROR:" line; every failure signals.
 struct ErrorLog {
@@ -95,12 +97,101 @@ QString selectByKey(const char *columns, const char *condition = "")
         .arg(QLatin1String(columns), W358REPORTFILE, QLatin1String(condition));
 }
 
-// The counter lives on the GUI thread; the tasks reach it through its event queue.
-void countFile(void (CReportCounter::*slot)(QString), const QString &path)
+// The counter lives on the GUI thread; the tasks reach it through its event queue. The counts
+// of all tasks are gathered here and handed over in batches: one queued call takes every count
+// gathered until it runs, so that the GUI thread is woken once per batch instead of once per
+// file. Each count still reaches its counter slot, on the GUI thread, in the order counted.
+class CountBatch
 {
-    CReportCounter *counter = CReportCounter::instance();
-    QMetaObject::invokeMethod(
-        counter, [counter, slot, path] { (counter->*slot)(path); }, Qt::QueuedConnection);
+public:
+    using Slot = void (CReportCounter::*)(QString);
+
+    static CountBatch &instance()
+    {
+        static CountBatch *batch = new CountBatch();
+        return *batch;
+    }
+
+    void add(Slot slot, const QString &path)
+    {
+        bool post = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_counts.push_back({slot, path});
+            post = !m_deliveryPending;
+            m_deliveryPending = true;
+        }
+        if (post) {
+            CReportCounter *counter = CReportCounter::instance();
+            QMetaObject::invokeMethod(counter, [this, counter] { deliver(counter); }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    struct Count {
+        Slot slot;
+        QString path;
+    };
+
+    void deliver(CReportCounter *counter)
+    {
+        std::vector<Count> counts;
+        {
+            QMutexLocker lock(&m_mutex);
+            counts.swap(m_counts);
+            m_deliveryPending = false;
+        }
+        for (const Count &count : counts)
+            (counter->*count.slot)(count.path);
+    }
+
+    QMutex m_mutex;
+    std::vector<Count> m_counts;
+    bool m_deliveryPending = false;
+};
+
+void countFile(CountBatch::Slot slot, const QString &path)
+{
+    CountBatch::instance().add(slot, path);
+}
+
+// What the task needs to know of the file's row, read with one statement.
+struct FileRow {
+    bool isNew = true;
+    int id = -1;
+    int processed = -1;
+    bool changed = false;
+};
+
+// Reads the file's row in one statement, with the decision that the separate lookups give:
+// new when there is no row, processed when its hash is set, changed when that hash differs.
+// Returns false, having reported nothing, when the statement cannot run; the caller then
+// takes the separate lookups, which report their failures.
+bool readFileRow(const QString &key, const QString &hash, QSqlDatabase &db, FileRow *row)
+{
+    if (!db.isOpen())
+        return false;
+    const QString statement = selectByKey("id, hash");
+    bool prepared = false;
+    QSqlQuery query = ThreadStatements::prepared(db, statement, &prepared);
+    const Finished done{query};
+    if (!prepared)
+        return false;
+    if (!bindAndExec(query, byKey(key))) {
+        ThreadStatements::forget(db, statement);
+        return false;
+    }
+    *row = FileRow();
+    if (!query.next())
+        return true;
+    row->isNew = false;
+    row->id = query.value(0).toInt();
+    const QVariant stored = query.value(1);
+    if (!stored.isNull()) {
+        row->processed = row->id;
+        row->changed = stored.toString() != hash;
+    }
+    return true;
 }
 
 // The thread's connection, opened only when it is not open yet: reopening it for every file
@@ -154,11 +245,18 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
     qDebug() << "[CReportProc]" << "(processFile)" << "HASH of" << key << hash;
 
     QSqlDatabase db = threadConnection();
-    const bool isNew = isFileInDb(key, db);
-    const int fileId = isNew ? -1 : getIdOfFileDB(key, db);
-    // A new file has no row yet, so it is neither processed nor changed.
-    const int processed = isNew ? -1 : wasFileProcessed(key, db);
-    const bool changed = !isNew && hasFileChanged(key, hash, db);
+    FileRow row;
+    if (!readFileRow(key, hash, db, &row)) {
+        row.isNew = isFileInDb(key, db);
+        row.id = row.isNew ? -1 : getIdOfFileDB(key, db);
+        // A new file has no row yet, so it is neither processed nor changed.
+        row.processed = row.isNew ? -1 : wasFileProcessed(key, db);
+        row.changed = !row.isNew && hasFileChanged(key, hash, db);
+    }
+    const bool isNew = row.isNew;
+    const int fileId = row.id;
+    const int processed = row.processed;
+    const bool changed = row.changed;
     if (processed != -1 && !changed) {
         qDebug() << "[CReportProc]" << "(processFile)" << "NOT CHANGED" << absolute;
         countFile(&CReportCounter::unchangedFile, key);

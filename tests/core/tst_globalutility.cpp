@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // Application-data folder, copying a file with its hash companion, and file digests.
 class TestGlobalUtility : public QObject
@@ -27,6 +28,14 @@ class TestGlobalUtility : public QObject
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // The bytes (7 i + 3) mod 256 for i = 0, 1, ...: every byte value, none of the blocks zero.
+    static QByteArray patterned(int size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char((i * 7 + 3) % 256);
+        return bytes;
     }
     QString toolsDir() const { return GlobalUtility::appDataPath() + QStringLiteral("/tools"); }
 
@@ -155,27 +164,116 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(toolsDir() + QStringLiteral("/tool.exe")), sourcePerms);
     }
 
+    // Every algorithm gives the digest of the whole content, across block boundaries.
     void fileHash_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("small file") << QByteArray("W358 report\r\n");
-        QTest::newRow("several blocks") << QByteArray(200000, 'x');
+        QTest::addColumn<int>("algorithm");
+        const struct {
+            const char *name;
+            QCryptographicHash::Algorithm algorithm;
+        } algorithms[] = {{"SHA-256", QCryptographicHash::Sha256},
+                          {"MD5", QCryptographicHash::Md5},
+                          {"SHA-1", QCryptographicHash::Sha1},
+                          {"SHA3-256", QCryptographicHash::Sha3_256}};
+        for (const auto &a : algorithms) {
+            QTest::addRow("%s, empty file", a.name) << QByteArray() << int(a.algorithm);
+            QTest::addRow("%s, small file", a.name) << QByteArray("W358 report\r\n") << int(a.algorithm);
+            QTest::addRow("%s, several blocks", a.name) << QByteArray(200000, 'x') << int(a.algorithm);
+            QTest::addRow("%s, 3 MiB and a bit", a.name) << patterned(3 * (1 << 20) + 17) << int(a.algorithm);
+        }
     }
     void fileHash()
     {
         QFETCH(QByteArray, content);
+        QFETCH(int, algorithm);
+        const auto algo = static_cast<QCryptographicHash::Algorithm>(algorithm);
         const QString path = m_source.filePath(QStringLiteral("hashme.txt"));
         write(path, content);
-        const QByteArray digest = GlobalUtility::instance()->getFileHash(path, QCryptographicHash::Sha256);
-        QCOMPARE(digest.size(), 32);
-        QCOMPARE(digest, QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+        const QByteArray digest = GlobalUtility::instance()->getFileHash(path, algo);
+        QCOMPARE(digest.size(), QCryptographicHash::hashLength(algo));
+        QCOMPARE(digest, QCryptographicHash::hash(content, algo));
     }
 
-    void fileHashOfMissingFileIsEmpty()
+    // SHA-256 digests against values computed elsewhere (sha256sum of the same bytes).
+    void fileHashKnownSha256_data()
     {
-        QVERIFY(GlobalUtility::instance()->getFileHash(m_source.filePath(QStringLiteral("nope")), QCryptographicHash::Sha256)
-                    .isEmpty());
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("hex");
+        QTest::newRow("empty file") << QByteArray()
+                                    << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+        QTest::newRow("one byte") << QByteArray("A")
+                                  << QByteArray("559aead08264d5795d3909718cdd05abd49572e84fe55590eef31a88a08fdffd");
+        QTest::newRow("1 MiB") << patterned(1 << 20)
+                               << QByteArray("172c15dc2e12b50e523d8e657cbe7fbb11c1053252bbf1e1431077d57d8128fd");
+        QTest::newRow("1 MiB + 1 byte")
+            << patterned((1 << 20) + 1) << QByteArray("75059752ce0b546127d584a3992627babb59950933c6d82d10ad46fec48e7c96");
+    }
+    void fileHashKnownSha256()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, hex);
+        const QString path = m_source.filePath(QStringLiteral("known.bin"));
+        write(path, content);
+        QCOMPARE(GlobalUtility::instance()->getFileHash(path, QCryptographicHash::Sha256).toHex(), hex);
+    }
+
+    // What cannot be opened or read has no digest, for every algorithm.
+    void fileHashOfUnreadableIsEmpty_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("algorithm");
+        const QString missing = m_source.filePath(QStringLiteral("nope"));
+        const QString folder = m_source.path();
+        for (const int algorithm : {int(QCryptographicHash::Sha256), int(QCryptographicHash::Md5)}) {
+            QTest::addRow("missing file, algorithm %d", algorithm) << missing << algorithm;
+            QTest::addRow("folder, algorithm %d", algorithm) << folder << algorithm;
+            QTest::addRow("empty path, algorithm %d", algorithm) << QString() << algorithm;
+#ifdef Q_OS_LINUX
+            // Opens, but reading its first bytes fails.
+            QTest::addRow("read fails, algorithm %d", algorithm) << QStringLiteral("/proc/self/mem") << algorithm;
+#endif
+        }
+    }
+    void fileHashOfUnreadableIsEmpty()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, algorithm);
+        const QByteArray digest =
+            GlobalUtility::instance()->getFileHash(path, static_cast<QCryptographicHash::Algorithm>(algorithm));
+        QVERIFY2(digest.isEmpty(), digest.toHex().constData());
+    }
+
+    // The report threads hash several files at once: each gets its own file's digest.
+    void fileHashOnSeveralThreadsAtOnce()
+    {
+        QVector<QPair<QString, QByteArray>> files;
+        for (int i = 0; i < 32; ++i) {
+            const QByteArray content = patterned((i % 4) * (1 << 20) + i * 997);
+            const QString path = m_source.filePath(QStringLiteral("parallel%1.bin").arg(i));
+            write(path, content);
+            files.append({path, QCryptographicHash::hash(content, QCryptographicHash::Sha256)});
+        }
+        // Eight threads at once, each through all files from its own starting point.
+        QAtomicInt wrong;
+        QList<QThread *> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads << QThread::create([t, &files, &wrong] {
+                for (int round = 0; round < 5; ++round) {
+                    for (int i = 0; i < files.size(); ++i) {
+                        const auto &file = files.at((i + t * 5) % files.size());
+                        if (GlobalUtility::instance()->getFileHash(file.first, QCryptographicHash::Sha256) != file.second)
+                            wrong.ref();
+                    }
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread *thread : qAsConst(threads)) {
+            QVERIFY(thread->wait(60000));
+            delete thread;
+        }
+        QCOMPARE(wrong.loadRelaxed(), 0);
     }
 };
 

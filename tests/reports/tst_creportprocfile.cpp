@@ -395,6 +395,30 @@ private Q_SLOTS:
         QCOMPARE(storedHash(QStringLiteral("r.txt")).toString(), sha256(QStringLiteral("two_reports_changed.txt")));
     }
 
+    // A file table that cannot be read: each lookup of the task reports its failure as
+    // before (its log line and its signal), and the file ends as skipped.
+    void fileTableUnreadable()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("r.txt"));
+        place(QStringLiteral("two_reports.txt"), path);
+        PipelineTestDb::run(QStringLiteral("ALTER TABLE \"W358REPORTFILE\" RENAME TO away"));
+        QSignalSpy errors(PAppContext::instance(), &PAppContext::databaseError);
+        MessageCollector messages;
+        const bool processed = process(path);
+        PipelineTestDb::run(QStringLiteral("ALTER TABLE away RENAME TO \"W358REPORTFILE\""));
+        QVERIFY(!processed);
+        const QStringList lines = messages.messages();
+        for (const char *tag : {"(isFileInDb)", "(getIdOfFileDB)", "(wasFileProcessed)", "(hasFileChanged)"}) {
+            const QString head = QStringLiteral("[CReportProc] %1 ERROR:").arg(QLatin1String(tag));
+            QCOMPARE(lines.filter(head).size(), 1);
+        }
+        QVERIFY(errors.count() >= 4);
+        QCOMPARE(counts(), (QStringList{QStringLiteral("new 1"), QStringLiteral("changed 0"),
+                                        QStringLiteral("unchanged 0"), QStringLiteral("skipped 1")}));
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), 0);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 0);
+    }
+
     void emptyFileName()
     {
         const QFileInfo noName(m_folder.path() + QStringLiteral("/"));

@@ -1,0 +1,15 @@
+// The program's own start-up (AppStartup::run) around a small main document, for the tests
+// that end the program by a signal:
+//   signalchild <main document> [report folder URL]
+// The document reads the folder from the application's arguments.
+#include "appstartup.h"
+
+#include <QUrl>
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2)
+        return 2;
+    const QUrl document = QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1]));
+    return AppStartup::run(argc, argv, document);
+}
