@@ -122,6 +122,14 @@ void VinRequest::processRequest()
         emit processError(PROCESSERROR);
         return;
     }
+    // Only a 2xx reply carries a result. Redirects are not followed, so a 3xx reply ends
+    // here without an error of its own.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) {
+        qDebug() << "[VINREQUEST]" << "(processRequest)" << "WARN: no result in a reply of HTTP status" << status;
+        emit processError(PROCESSERROR);
+        return;
+    }
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     if (object.isEmpty()) {
         emit processError(PROCESSERROR);

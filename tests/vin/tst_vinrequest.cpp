@@ -84,6 +84,13 @@ private Q_SLOTS:
         QTest::newRow("404 with JSON body")
             << 404 << QByteArray(R"({"Message":"Not found","Results":[{"Variable":"Make","Value":"BMW"}]})")
             << QStringList{started, QStringLiteral("error 1"), QStringLiteral("error 0")};
+        // A redirect is not followed and is no result either: Qt reports no error for it.
+        QTest::newRow("301 with JSON body")
+            << 301 << QByteArray(R"({"Message":"Moved","Results":[{"Variable":"Make","Value":"BMW"}]})")
+            << QStringList{started, QStringLiteral("error 0")};
+        QTest::newRow("500 with JSON body")
+            << 500 << QByteArray(R"({"Message":"Failure","Results":[{"Variable":"Make","Value":"BMW"}]})")
+            << QStringList{started, QStringLiteral("error 1"), QStringLiteral("error 0")};
         QTest::newRow("500 with empty body")
             << 500 << QByteArray() << QStringList{started, QStringLiteral("error 1"), QStringLiteral("error 0")};
     }
