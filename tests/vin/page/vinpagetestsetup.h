@@ -2,6 +2,7 @@
 
 #include "qmltestsetup.h"
 #include "vindecode.h"
+#include "vinloopback.h"
 #include "vintestserver.h"
 
 #include <QDebug>
@@ -40,7 +41,7 @@ private:
 };
 
 // The shared test set-up plus a local HTTPS server that the client trusts and a VIN
-// decoder pointed at it, published to the documents as vinServer and testVinDecode, and
+// decoder pointed at it (which counts the server on loopback as reachable), published to the documents as vinServer and testVinDecode, and
 // the export folder as testFiles. PELKO_SHOT_DIR, when set, is published as shotDir: the
 // screenshot case then saves its pictures there.
 class VinPageTestSetup : public QmlTestSetup
@@ -57,6 +58,8 @@ public Q_SLOTS:
         if (!m_server->start())
             qFatal("the local HTTPS server did not start");
         m_vinDecode = std::make_unique<VinDecode>(nullptr, m_server->baseUrl());
+        if (!makeLoopbackAccessibleBelow(m_vinDecode.get()))
+            qFatal("the VIN decoder has no request object");
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("vinServer"), m_server.get());
         context->setContextProperty(QStringLiteral("testVinDecode"), m_vinDecode.get());
