@@ -41,7 +41,7 @@ private:
 };
 
 // The shared test set-up plus a local HTTPS server that the client trusts and a VIN
-// decoder pointed at it (which counts the server on loopback as reachable), published to the documents as vinServer and testVinDecode, and
+// decoder pointed at it, published to the documents as vinServer and testVinDecode, and
 // the export folder as testFiles. PELKO_SHOT_DIR, when set, is published as shotDir: the
 // screenshot case then saves its pictures there.
 class VinPageTestSetup : public QmlTestSetup
