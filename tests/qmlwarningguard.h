@@ -49,7 +49,7 @@ public:
     // where it is not counted twice.
     static void engineWarning(const QQmlError &error)
     {
-        if (error.messageType() < QtWarningMsg || !namesProjectDocument(error.toString()))
+        if (!isWarning(error.messageType()) || !namesProjectDocument(error.toString()))
             return;
         {
             QMutexLocker lock(&state().mutex);
@@ -112,6 +112,8 @@ private:
         return s;
     }
 
+    static bool isWarning(QtMsgType type) { return type == QtWarningMsg || type == QtCriticalMsg; }
+
     static bool namesProjectDocument(const QString &text)
     {
         static const QRegularExpression programDocument(QStringLiteral("qrc:/(?!qt-project\\.org/)"));
@@ -134,7 +136,7 @@ private:
         if (const QtMessageHandler next = s.next.load())
             next(type, context, msg);
         --depth;
-        if (type != QtWarningMsg && type != QtCriticalMsg)
+        if (!isWarning(type))
             return;
         const QString where = QString::fromUtf8(context.file);
         if (!namesProjectDocument(msg) && !namesProjectDocument(where))
