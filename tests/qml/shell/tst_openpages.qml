@@ -59,8 +59,10 @@ Item {
             var rows = []
             var pages = ["DecodeWarrantyCode", "ReportProcesser", "DatabaseCompare", "VinDecode", "TestTools"]
             for (var row = 0; row < pages.length; ++row) {
-                rows.push({ tag: pages[row] + ", smallest window", row: row, page: pages[row], size: [640, 525] })
-                rows.push({ tag: pages[row] + ", large window", row: row, page: pages[row], size: [1280, 1000] })
+                rows.push({ tag: pages[row] + ", smallest window", row: row, page: pages[row],
+                            size: [640, 525], resized: [900, 700] })
+                rows.push({ tag: pages[row] + ", large window", row: row, page: pages[row],
+                            size: [1280, 1000], resized: [640, 525] })
             }
             return rows
         }
@@ -77,7 +79,7 @@ Item {
             if (stack.currentItem.titleStr !== undefined)
                 compare(stack.currentItem.titleStr, name)
             // The window is resized while the page is shown, then the page is closed.
-            resizeTo([data.size[0] === 640 ? 900 : 640, data.size[0] === 640 ? 700 : 525])
+            resizeTo(data.resized)
             mouseClick(findChild(window, "homeBtn"))
             settle()
             compare(stack.depth, 1)
