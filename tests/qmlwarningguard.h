@@ -106,10 +106,11 @@ private:
         QString lastEngineWarning;
         QStringList pending;
     };
+    // Never destroyed: the handler may still be called while the process exits.
     static State &state()
     {
-        static State s;
-        return s;
+        static State *s = new State;
+        return *s;
     }
 
     static bool isWarning(QtMsgType type) { return type == QtWarningMsg || type == QtCriticalMsg; }
