@@ -117,9 +117,11 @@ private:
 
     static bool namesProjectDocument(const QString &text)
     {
-        static const QRegularExpression programDocument(QStringLiteral("qrc:/(?!qt-project\\.org/)"));
-        static const QString testDocuments = QUrl::fromLocalFile(QStringLiteral(PELKO_SOURCE_DIR)).toString() + QLatin1Char('/');
-        return text.contains(programDocument) || text.contains(testDocuments);
+        // Never destroyed either, for the same reason.
+        static const auto *programDocument = new QRegularExpression(QStringLiteral("qrc:/(?!qt-project\\.org/)"));
+        static const auto *testDocuments
+            = new QString(QUrl::fromLocalFile(QStringLiteral(PELKO_SOURCE_DIR)).toString() + QLatin1Char('/'));
+        return text.contains(*programDocument) || text.contains(*testDocuments);
     }
 
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
