@@ -2,15 +2,24 @@
 # Installs what is missing, builds the program with its tests and runs the whole suite
 # with CTest under a virtual X display. A test that fails is run once more, so that a
 # hiccup of the virtual display does not fail the suite; a real fault fails twice.
+#
+#   PELKO_TEST_LOOPBACK_ONLY=1  runs the suite of that build once more in a network
+#                               namespace whose only interface is loopback, as on a build
+#                               machine without network (needs unshare -n, i.e. root;
+#                               skipped with a message where it is not permitted)
+#   PELKO_TEST_SANITIZE=1       runs the suite once more in an AddressSanitizer/UBSan build
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/deps.sh"
+# ip brings the namespace's loopback interface up.
+[ "${PELKO_TEST_LOOPBACK_ONLY:-0}" = 1 ] && PELKO_TEST_PACKAGES+=(iproute2)
 pelko_install_deps test
 
 jobs="$(nproc)"
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
-# Builds into $1 with the extra CMake arguments that follow, then runs the suite there.
-build_and_test() {
+# Builds into $1 with the extra CMake arguments that follow.
+build() {
     local build="$1"
     shift
     local generator=()
@@ -18,13 +27,35 @@ build_and_test() {
     cmake -S "$root" -B "$build" "${generator[@]}" -DPELKO_BUILD_TYPE="${PELKO_BUILD_TYPE:-TEST}" -DPELKO_BUILD_TESTS=ON "$@" \
         ${PELKO_CMAKE_ARGS:-}
     cmake --build "$build" -j"$jobs"
-    (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" --repeat until-pass:2 ${PELKO_CTEST_ARGS:-})
 }
 
-build_and_test "${PELKO_TEST_BUILD_DIR:-$root/build-test}"
+# Runs the suite of the build in $1.
+run_suite() {
+    (cd "$1" && "${xvfb[@]}" ctest --output-on-failure -j"$jobs" --repeat until-pass:2 ${PELKO_CTEST_ARGS:-})
+}
 
-# PELKO_TEST_SANITIZE=1 runs the suite once more in an AddressSanitizer/UBSan build.
+# Runs the suite of the build in $1 in a new network namespace with loopback only.
+run_suite_loopback_only() {
+    if ! unshare -n true 2>/dev/null; then
+        echo "test.sh: unshare -n is not permitted here; the run with loopback only is skipped."
+        return 0
+    fi
+    echo "test.sh: the suite once more with loopback as the only network interface"
+    local quoted
+    quoted="$(printf '%q ' "${xvfb[@]}" ctest --output-on-failure -j"$jobs" --repeat until-pass:2) ${PELKO_CTEST_ARGS:-}"
+    (cd "$1" && unshare -n sh -c "ip link set lo up && $quoted")
+}
+
+main_build="${PELKO_TEST_BUILD_DIR:-$root/build-test}"
+build "$main_build"
+run_suite "$main_build"
+
+if [ "${PELKO_TEST_LOOPBACK_ONLY:-0}" = 1 ]; then
+    run_suite_loopback_only "$main_build"
+fi
+
 if [ "${PELKO_TEST_SANITIZE:-0}" = 1 ]; then
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
-        build_and_test "$root/build-sanitize" -DPELKO_SANITIZE=ON -DPELKO_BUILD_BENCH=OFF
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+    build "$root/build-sanitize" -DPELKO_SANITIZE=ON -DPELKO_BUILD_BENCH=OFF
+    run_suite "$root/build-sanitize"
 fi

@@ -12,7 +12,9 @@ Item {
     property WarrantyCodeData inData: WarrantyCodeData {}
 
     implicitWidth: dataGrid.implicitWidth
-    implicitHeight: dataGrid.implicitHeight
+    // The grid's height, not its implicit height: the labels wrap with the width, and
+    // reading the grid's implicit height re-runs its layout while the binding is evaluated.
+    implicitHeight: dataGrid.height
 
     MeasureValue {
         id: chargedVal

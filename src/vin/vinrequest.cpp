@@ -46,6 +46,21 @@ VinRequest::~VinRequest()
         reply->disconnect(this);
 }
 
+void VinRequest::setAccessibilitySource(AccessibilitySource source)
+{
+    m_accessibilitySource = std::move(source);
+}
+
+VinRequest::Accessibility VinRequest::networkAccessibility() const
+{
+    if (m_accessibilitySource)
+        return m_accessibilitySource();
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+    return m_manager.networkAccessible();
+QT_WARNING_POP
+}
+
 QUrl VinRequest::decodeUrl(const QString &vin, const QString &modelyear) const
 {
     // Letters, digits, "*" and "!" stay as they are; everything else that could end the
@@ -74,10 +89,7 @@ void VinRequest::requestDecode(const QString &vin, const QString &modelyear)
     qDebug() << "[VINREQUEST]" << "(requestDecode)" << "Requesting VIN DECODE with VIN [" << vin << "]"
              << "and modelyear: [" << modelyear << "]";
 
-QT_WARNING_PUSH
-QT_WARNING_DISABLE_DEPRECATED
-    const QNetworkAccessManager::NetworkAccessibility accessible = m_manager.networkAccessible();
-QT_WARNING_POP
+    const Accessibility accessible = networkAccessibility();
     qDebug() << "[VINREQUEST]" << "(requestDecode)" << "networkAccessible State:" << enumName(accessible);
     if (accessible == QNetworkAccessManager::NotAccessible) {
         emit processError(NETWORKUNAVAILABLE);
@@ -119,6 +131,14 @@ void VinRequest::processRequest()
     // A reply that failed (its error was reported already) is not a decoding result,
     // whatever its body holds.
     if (reply->error() != QNetworkReply::NoError) {
+        emit processError(PROCESSERROR);
+        return;
+    }
+    // Only a 2xx reply carries a result. Redirects are not followed, so a 3xx reply ends
+    // here without an error of its own.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) {
+        qDebug() << "[VINREQUEST]" << "(processRequest)" << "WARN: no result in a reply of HTTP status" << status;
         emit processError(PROCESSERROR);
         return;
     }

@@ -6,3 +6,9 @@ pelko_add_quick_test(tst_shell
             ${PROJECT_SOURCE_DIR}/tests/qmltestsetup.h)
 # The copy tests read the system clipboard, which every test on the same display shares.
 set_tests_properties(tst_shell PROPERTIES RESOURCE_LOCK system_clipboard)
+# The check for QML warnings itself, with the shell runner on documents that warn on
+# purpose: the run must fail in each function that warned.
+add_test(NAME tst_qmlwarningcheck
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/warningcheck/check.sh ${PELKO_ISOLATE} $<TARGET_FILE:tst_shell>
+            ${CMAKE_CURRENT_LIST_DIR}/warningcheck)
+set_tests_properties(tst_qmlwarningcheck PROPERTIES TIMEOUT 120)

@@ -1,6 +1,7 @@
 #include "core/fullfolder.h"
 #include "core/messagecollector.h"
 #include "vindecode.h"
+#include "vinloopback.h"
 #include "vintestserver.h"
 
 #include <QFile>
@@ -237,6 +238,7 @@ private Q_SLOTS:
     {
         m_server.setReplyFixture(200, QStringLiteral("decode_reply.json"));
         VinDecode decode(nullptr, m_server.baseUrl());
+        QVERIFY(makeLoopbackAccessibleBelow(&decode));
         Recorder recorder(&decode);
         emit decode.decode(QStringLiteral("5UXWX7C5*BA000000"), QStringLiteral("2011"));
         QVERIFY2(recorder.settles({QStringLiteral("started"), QStringLiteral("ended"), QStringLiteral("success")}),
@@ -284,6 +286,7 @@ private Q_SLOTS:
         QFETCH(bool, stop);
         QFETCH(QStringList, expected);
         VinDecode decode(nullptr, m_server.baseUrl());
+        QVERIFY(makeLoopbackAccessibleBelow(&decode));
         receive(decode, resultWith({{QStringLiteral("Make"), QStringLiteral("BMW")}}));
         m_server.setReply(status, body, delayMs);
         Recorder recorder(&decode);
@@ -301,6 +304,7 @@ private Q_SLOTS:
     {
         m_server.setReplyFixture(200, QStringLiteral("decode_reply.json"), 300);
         auto *decode = new VinDecode(nullptr, m_server.baseUrl());
+        QVERIFY(makeLoopbackAccessibleBelow(decode));
         Recorder recorder(decode);
         emit decode->decode(QStringLiteral("5UXWX7C5*BA000000"), QString());
         QTRY_COMPARE(m_server.requestCount(), 1);
@@ -331,6 +335,7 @@ QT_WARNING_POP
         m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"SLOW"}]})", 400);
         m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"FAST"}]})");
         VinDecode decode(nullptr, m_server.baseUrl());
+        QVERIFY(makeLoopbackAccessibleBelow(&decode));
         Recorder recorder(&decode);
         emit decode.decode(QStringLiteral("AAAAAAAAAAAAAAAAA"), QString());
         emit decode.decode(QStringLiteral("BBBBBBBBBBBBBBBBB"), QString());
@@ -384,6 +389,7 @@ QT_WARNING_POP
     {
         m_server.setReplyFixture(200, QStringLiteral("decode_reply.json"));
         VinDecode decode(nullptr, m_server.baseUrl());
+        QVERIFY(makeLoopbackAccessibleBelow(&decode));
         QSignalSpy success(&decode, &VinDecode::decodeSuccess);
         emit decode.decode(QStringLiteral("5UXWX7C5*BA000000"), QString());
         QVERIFY(success.wait(10000));

@@ -1,3 +1,4 @@
+#include "vinloopback.h"
 #include "vinrequest.h"
 #include "vintestserver.h"
 
@@ -84,6 +85,13 @@ private Q_SLOTS:
         QTest::newRow("404 with JSON body")
             << 404 << QByteArray(R"({"Message":"Not found","Results":[{"Variable":"Make","Value":"BMW"}]})")
             << QStringList{started, QStringLiteral("error 1"), QStringLiteral("error 0")};
+        // A redirect is not followed and is no result either: Qt reports no error for it.
+        QTest::newRow("301 with JSON body")
+            << 301 << QByteArray(R"({"Message":"Moved","Results":[{"Variable":"Make","Value":"BMW"}]})")
+            << QStringList{started, QStringLiteral("error 0")};
+        QTest::newRow("500 with JSON body")
+            << 500 << QByteArray(R"({"Message":"Failure","Results":[{"Variable":"Make","Value":"BMW"}]})")
+            << QStringList{started, QStringLiteral("error 1"), QStringLiteral("error 0")};
         QTest::newRow("500 with empty body")
             << 500 << QByteArray() << QStringList{started, QStringLiteral("error 1"), QStringLiteral("error 0")};
     }
@@ -94,6 +102,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         m_server.setReply(status, body);
         VinRequest request(nullptr, m_server.baseUrl());
+        makeLoopbackAccessible(&request);
         Recorder recorder(&request);
         request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QString());
         QCOMPARE(recorder.events, QStringList{QStringLiteral("started")});
@@ -107,6 +116,7 @@ private Q_SLOTS:
     {
         m_server.setReplyFixture(200, QStringLiteral("decode_reply.json"));
         VinRequest request(nullptr, m_server.baseUrl());
+        makeLoopbackAccessible(&request);
         Recorder recorder(&request);
         request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QStringLiteral("2011"));
         QVERIFY(settles(recorder, {QStringLiteral("started"), QStringLiteral("ended"), QStringLiteral("results 128")}));
@@ -125,6 +135,7 @@ private Q_SLOTS:
         QVERIFY(untrusted.start());
         untrusted.setReplyFixture(200, QStringLiteral("decode_reply.json"));
         VinRequest request(nullptr, untrusted.baseUrl());
+        makeLoopbackAccessible(&request);
         Recorder recorder(&request);
         request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QString());
         QVERIFY2(settles(recorder, {QStringLiteral("started"), QStringLiteral("error 3"), QStringLiteral("error 1"),
@@ -139,6 +150,7 @@ private Q_SLOTS:
     {
         m_server.setReplyFixture(200, QStringLiteral("decode_reply.json"), 5000);
         VinRequest request(nullptr, m_server.baseUrl());
+        makeLoopbackAccessible(&request);
         Recorder recorder(&request);
         request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QString());
         QTRY_COMPARE(m_server.requestCount(), 1);
@@ -156,6 +168,7 @@ private Q_SLOTS:
     void stopWithoutRequest()
     {
         VinRequest request(nullptr, m_server.baseUrl());
+        makeLoopbackAccessible(&request);
         Recorder recorder(&request);
         request.stopRequests();
         QTest::qWait(50);
@@ -168,6 +181,7 @@ private Q_SLOTS:
         m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"FIRST"}]})", 400);
         m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"SECOND"},{}]})");
         VinRequest request(nullptr, m_server.baseUrl());
+        makeLoopbackAccessible(&request);
         Recorder recorder(&request);
         request.requestDecode(QStringLiteral("AAAAAAAAAAAAAAAAA"), QString());
         request.requestDecode(QStringLiteral("BBBBBBBBBBBBBBBBB"), QString());
@@ -181,31 +195,45 @@ private Q_SLOTS:
 
     void networkAccessibility_data()
     {
+        QTest::addColumn<bool>("ownSource");
         QTest::addColumn<int>("accessibility");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("not accessible") << int(QNetworkAccessManager::NotAccessible)
-                                        << QStringList{QStringLiteral("error 2")};
-        QTest::newRow("accessible") << int(QNetworkAccessManager::Accessible)
-                                    << QStringList{QStringLiteral("started")};
+        const QStringList unavailable{QStringLiteral("error 2")};
+        const QStringList started{QStringLiteral("started")};
+        QTest::newRow("source: not accessible") << true << int(QNetworkAccessManager::NotAccessible) << unavailable;
+        QTest::newRow("source: accessible") << true << int(QNetworkAccessManager::Accessible) << started;
+        QTest::newRow("source: undetermined") << true << int(QNetworkAccessManager::UnknownAccessibility) << started;
+        // Without a source of its own the request follows its manager.
+        QTest::newRow("manager: not accessible") << false << int(QNetworkAccessManager::NotAccessible) << unavailable;
+        QTest::newRow("manager: accessible") << false << int(QNetworkAccessManager::Accessible) << started;
     }
     void networkAccessibility()
     {
+        QFETCH(bool, ownSource);
         QFETCH(int, accessibility);
         QFETCH(QStringList, expected);
         VinRequest request(nullptr, m_server.baseUrl());
-        QNetworkAccessManager *manager = managerOf(&request);
-        QVERIFY(manager);
+        const auto state = VinRequest::Accessibility(accessibility);
+        if (ownSource) {
+            request.setAccessibilitySource([state]() { return state; });
+        } else {
+            QNetworkAccessManager *manager = managerOf(&request);
+            QVERIFY(manager);
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
-        manager->setNetworkAccessible(QNetworkAccessManager::NetworkAccessibility(accessibility));
-        QCOMPARE(int(manager->networkAccessible()), accessibility);
+            manager->setNetworkAccessible(state);
+            // Qt reports no network, whatever is set, on a machine whose only interface is
+            // loopback.
+            if (manager->networkAccessible() != state)
+                QSKIP("Qt sees no network on this machine");
 QT_WARNING_POP
+        }
         Recorder recorder(&request);
         request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QString());
         // Both outcomes are known within the call.
         QCOMPARE(recorder.events, expected);
         QTest::qWait(200);
-        QCOMPARE(m_server.requestCount(), accessibility == QNetworkAccessManager::NotAccessible ? 0 : 1);
+        QCOMPARE(m_server.requestCount(), state == QNetworkAccessManager::NotAccessible ? 0 : 1);
     }
 
     void address_data()
@@ -238,6 +266,7 @@ QT_WARNING_POP
         QFETCH(QString, target);
         m_server.setReplyFixture(200, QStringLiteral("decode_reply.json"));
         VinRequest request(nullptr, m_server.baseUrl());
+        makeLoopbackAccessible(&request);
         Recorder recorder(&request);
         request.requestDecode(vin, modelyear);
         QTRY_COMPARE(m_server.requestCount(), 1);

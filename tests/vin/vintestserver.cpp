@@ -35,6 +35,8 @@ QByteArray reasonPhrase(int statusCode)
     switch (statusCode) {
     case 200:
         return QByteArrayLiteral("OK");
+    case 301:
+        return QByteArrayLiteral("Moved Permanently");
     case 400:
         return QByteArrayLiteral("Bad Request");
     case 404:
@@ -212,6 +214,10 @@ void VinTestServer::sendReply(QSslSocket *socket, const QByteArray &target, cons
     QByteArray text = "HTTP/1.1 " + QByteArray::number(reply.statusCode) + ' ' + reasonPhrase(reply.statusCode) + "\r\n";
     text += "Content-Type: application/json; charset=utf-8\r\n";
     text += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    // A redirect points back at this server, so that a client that followed it would be
+    // seen as a second request.
+    if (reply.statusCode >= 300 && reply.statusCode < 400)
+        text += "Location: /api/moved?format=json\r\n";
     text += "Connection: close\r\n\r\n";
     text += reply.body;
     socket->write(text);

@@ -2,6 +2,7 @@
 
 #include "qmltestsetup.h"
 #include "vindecode.h"
+#include "vinloopback.h"
 #include "vintestserver.h"
 
 #include <QDebug>
@@ -58,6 +59,8 @@ public Q_SLOTS:
         if (!m_server->start())
             qFatal("the local HTTPS server did not start");
         m_vinDecode = std::make_unique<VinDecode>(nullptr, m_server->baseUrl());
+        if (!makeLoopbackAccessibleBelow(m_vinDecode.get()))
+            qFatal("the VIN decoder has no request object");
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("vinServer"), m_server.get());
         context->setContextProperty(QStringLiteral("testVinDecode"), m_vinDecode.get());
