@@ -1,3 +1,4 @@
+#include "fixturefiles.h"
 #include "reportwatch.h"
 #include "xlsxreader.h"
 
@@ -34,22 +35,7 @@ class TestVytDbCompare : public QObject
 
     static bool makeDatabase(const QString &file, const QStringList &statements)
     {
-        bool ok;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(file);
-            ok = db.open();
-            for (const QString &statement : statements) {
-                QSqlQuery query(db);
-                if (!query.exec(statement)) {
-                    qWarning() << statement << query.lastError().text();
-                    ok = false;
-                }
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-        return ok;
+        return FixtureFiles::makeDatabase(file, statements);
     }
 
     static Run runProgram(const QStringList &arguments)
@@ -70,17 +56,7 @@ class TestVytDbCompare : public QObject
     }
 
     // Every file in the test folder with a digest of its content.
-    QMap<QString, QByteArray> snapshot() const
-    {
-        QMap<QString, QByteArray> files;
-        const QFileInfoList entries = QDir(m_dir->path()).entryInfoList(QDir::Files | QDir::Hidden);
-        for (const QFileInfo &info : entries) {
-            QFile file(info.filePath());
-            file.open(QIODevice::ReadOnly);
-            files.insert(info.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
-        }
-        return files;
-    }
+    QMap<QString, QByteArray> snapshot() const { return FixtureFiles::snapshot(m_dir->path()); }
 
     // Whether the rows hold lines starting with the expected cells, in the expected order.
     static bool containsInOrder(const Rows &rows, const Rows &expected)
