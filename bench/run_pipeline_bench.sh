@@ -18,12 +18,8 @@ for program in "$bench" "$floor"; do
     [ -x "$program" ] || { echo "missing $program: build the bench targets first" >&2; exit 1; }
 done
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/pipeline-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$root/bench/benchhome.sh"
+bench_home pipeline-bench
 database="$XDG_DATA_HOME/PELKO GmbH/PELKO Tools/tooldb.db"
 corpus="$work/corpus"
 

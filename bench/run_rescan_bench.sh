@@ -17,12 +17,8 @@ bench="$build/bench/report_bench"
 [ -x "$bench" ] || { echo "missing $bench: build the bench targets first" >&2; exit 1; }
 unset QT_LOGGING_RULES QT_MESSAGE_PATTERN
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/rescan-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$root/bench/benchhome.sh"
+bench_home rescan-bench
 corpus="$work/corpus"
 
 field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$2" | tail -1; }
