@@ -662,9 +662,10 @@ Item {
             var table = holder.table
             table.filterRegex = "Plant"
             table.model = vd.dataModel
-            waitForRendering(table)
+            // The search field belongs to a header cell, which the table may lay out only
+            // after the first frame.
+            tryVerify(function() { return findChild(table, "searchField") !== null })
             var field = findChild(table, "searchField")
-            verify(field)
             compare(field.text, "Plant")
             compare(helper.column(0), ["Plant City"])
             compare(holder.regexSignals, 0)
