@@ -709,6 +709,11 @@ Item {
             var table = holder.table
             table.model = vd.dataModel
             waitForRendering(table)
+            // The header cells may be laid out only after the first frame.
+            tryVerify(function() {
+                var cell = findChild(table, "headerCell" + data.column)
+                return cell !== null && cell.width > 0 && findChild(cell, "resizeHandle") !== null
+            })
             var handle = findChild(findChild(table, "headerCell" + data.column), "resizeHandle")
             verify(handle)
             // Pointer positions in the table's coordinates: the handle of the first column
