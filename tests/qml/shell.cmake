@@ -4,8 +4,6 @@ pelko_add_quick_test(tst_shell
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/tst_shell.cpp
             ${CMAKE_CURRENT_LIST_DIR}/shell/shelltestsetup.h
             ${PROJECT_SOURCE_DIR}/tests/qmltestsetup.h)
-# The copy tests read the system clipboard, which every test on the same display shares.
-set_tests_properties(tst_shell PROPERTIES RESOURCE_LOCK system_clipboard)
 # The check for QML warnings itself, with the shell runner on documents that warn on
 # purpose: the run must fail in each function that warned.
 add_test(NAME tst_qmlwarningcheck

@@ -6,5 +6,3 @@ pelko_add_quick_test(tst_vinpage
             ${CMAKE_CURRENT_LIST_DIR}/page/vinpagetestsetup.h
             ${PROJECT_SOURCE_DIR}/tests/qmltestsetup.h)
 target_link_libraries(tst_vinpage PRIVATE pelko_vintestserver)
-# The copy tests read the system clipboard, which every test on the same display shares.
-set_tests_properties(tst_vinpage PROPERTIES RESOURCE_LOCK system_clipboard)

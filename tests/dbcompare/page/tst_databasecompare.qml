@@ -3,6 +3,7 @@ import QtQuick.Controls 2.12
 import QtTest 1.12
 import AppTools 1.0
 import "qrc:/Theme"
+import "../../qml/shell"
 
 // The comparison page with the context's real runner, the comparison program of the build
 // and SQLite files made by the test. The page is opened on a page stack as the tool grid
@@ -18,6 +19,11 @@ Item {
     StackView {
         id: stack
         anchors.fill: parent
+    }
+
+    LayoutWait {
+        id: layout
+        test: testCase
     }
 
     TestCase {
@@ -36,14 +42,7 @@ Item {
 
         // Clicks a page button once the layouts have placed it.
         function clickItem(item) {
-            tryVerify(function () {
-                for (var above = item.parent; above; above = above.parent) {
-                    if (isPolishScheduled(above))
-                        return false
-                }
-                return true
-            })
-            mouseClick(item)
+            layout.click(item)
         }
 
         function localPath(url) {

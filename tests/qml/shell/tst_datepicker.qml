@@ -33,7 +33,13 @@ Item {
         property color value
     }
 
+    LayoutWait {
+        id: layout
+        test: testCase
+    }
+
     TestCase {
+        id: testCase
         name: "PDatePicker"
         when: windowShown
 
@@ -44,7 +50,7 @@ Item {
 
         function openPicker(picker) {
             var tip = findChild(picker, "calendarTip")
-            mouseClick(findChild(picker, "dateBox"))
+            layout.click(findChild(picker, "dateBox"))
             tryCompare(tip, "opened", true)
             return tip
         }

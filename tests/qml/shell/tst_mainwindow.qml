@@ -24,7 +24,13 @@ Item {
         signalName: "unitsCicled"
     }
 
+    LayoutWait {
+        id: layout
+        test: testCase
+    }
+
     TestCase {
+        id: testCase
         name: "MainWindow"
         when: windowShown
 
@@ -36,7 +42,7 @@ Item {
             compare(component.status, Component.Ready, component.errorString())
             window = createTemporaryObject(component, null)
             tryCompare(window, "visible", true)
-            waitForRendering(window.contentItem)
+            layout.waitUntilSettled(window.contentItem)
             stack = findChild(window, "mainStackView")
             verify(stack)
         }
@@ -44,7 +50,7 @@ Item {
         function click(buttonName) {
             var button = findChild(window, buttonName)
             verify(button.visible, buttonName + " is visible")
-            mouseClick(button)
+            layout.click(button)
             tryCompare(stack, "busy", false)
         }
 

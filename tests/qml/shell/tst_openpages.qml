@@ -9,7 +9,13 @@ import AppTools 1.0
 Item {
     id: root
 
+    LayoutWait {
+        id: layout
+        test: testCase
+    }
+
     TestCase {
+        id: testCase
         name: "OpenPages"
         when: windowShown
 
@@ -21,7 +27,7 @@ Item {
             compare(component.status, Component.Ready, component.errorString())
             window = createTemporaryObject(component, null)
             tryCompare(window, "visible", true)
-            waitForRendering(window.contentItem)
+            layout.waitUntilSettled(window.contentItem)
             stack = findChild(window, "mainStackView")
             verify(stack)
         }
@@ -37,10 +43,10 @@ Item {
             return found
         }
 
-        // Transitions end, then the window gets the time to lay out and draw a frame.
+        // Transitions end, then the window lays its items out.
         function settle() {
             tryCompare(stack, "busy", false)
-            wait(100)
+            layout.waitUntilSettled(window.contentItem)
         }
 
         function resizeTo(size) {

@@ -35,7 +35,13 @@ Item {
         property color value
     }
 
+    LayoutWait {
+        id: layout
+        test: testCase
+    }
+
     TestCase {
+        id: testCase
         name: "ToolGrid"
         when: windowShown
 
@@ -57,7 +63,7 @@ Item {
         function createGrid(properties) {
             var grid = createTemporaryObject(gridComponent, root, properties)
             verify(grid)
-            waitForRendering(grid)
+            layout.waitUntilSettled(grid)
             return grid
         }
 

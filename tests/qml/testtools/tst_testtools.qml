@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtTest 1.12
 import AppTools 1.0
+import "../shell"
 
 // The test page of TEST builds: it loads with its buttons, table and date pickers, and each
 // button reaches the object it names. The page is given the test's VIN decoder, which talks
@@ -36,7 +37,13 @@ Item {
         signalName: "processError"
     }
 
+    LayoutWait {
+        id: layout
+        test: testCase
+    }
+
     TestCase {
+        id: testCase
         name: "TestTools"
         when: windowShown
 
@@ -46,7 +53,7 @@ Item {
             var page = createTemporaryObject(component, root,
                                              { width: root.width, height: root.height, vinDecode: testVinDecode })
             verify(page)
-            waitForRendering(page)
+            layout.waitUntilSettled(page)
             return page
         }
 

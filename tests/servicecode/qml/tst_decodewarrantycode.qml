@@ -40,6 +40,11 @@ Item {
         id: clipboard
     }
 
+    LayoutWait {
+        id: layout
+        test: testCase
+    }
+
     MeasureValue {
         id: unitProbe
         value: 1000
@@ -58,6 +63,7 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "DecodeWarrantyCode"
         when: windowShown
 
@@ -93,7 +99,7 @@ Item {
         }
 
         function typeInto(field, text) {
-            mouseClick(field)
+            layout.click(field)
             verify(field.activeFocus)
             for (var i = 0; i < text.length; ++i)
                 keyClick(text.charAt(i))
@@ -101,7 +107,7 @@ Item {
 
         function pasteInto(field, text) {
             clipboard.put(text)
-            mouseClick(field)
+            layout.click(field)
             keySequence(StandardKey.Paste)
         }
 
@@ -111,7 +117,7 @@ Item {
 
         function decode(code) {
             child("warrantyCodeField").text = code
-            mouseClick(child("decodeButton"))
+            layout.click(child("decodeButton"))
         }
 
         function test_pageName() {
@@ -142,7 +148,7 @@ Item {
             typeInto(field, "7")
             verify(!field.acceptableInput)
             verify(child("codeErrorText").visible)
-            mouseClick(child("decodeButton"))
+            layout.click(child("decodeButton"))
             compare(decodedSpy.count + errorSpy.count, 0)
         }
 
@@ -163,7 +169,7 @@ Item {
             compare(field.text, expected)
             if (data.text === "") {
                 // The field kept the expression that accepts anything, so Decode runs.
-                mouseClick(child("decodeButton"))
+                layout.click(child("decodeButton"))
                 compare(decodedSpy.count, 1)
                 compare(page.state, "displayData")
             }
@@ -187,7 +193,7 @@ Item {
             compare(keyField.text, data.key.trim() === "" ? "" : AppContext.warrantyCode.defaultKey)
             compare(child("keyErrorText").visible, data.keyError)
             compare(child("codeErrorText").visible, data.codeError)
-            mouseClick(child("decodeButton"))
+            layout.click(child("decodeButton"))
             compare(decodedSpy.count + errorSpy.count, 0)
             compare(page.state, "")
         }
@@ -258,7 +264,7 @@ Item {
             pasteInto(keyField, "  MY KEY  ")
             compare(keyField.text, "MY KEY")
             compare(AppContext.warrantyCode.lastUsedKey, "MY KEY")
-            mouseClick(child("resetKeyButton"))
+            layout.click(child("resetKeyButton"))
             compare(keyField.text, AppContext.warrantyCode.defaultKey)
             compare(AppContext.warrantyCode.lastUsedKey, AppContext.warrantyCode.defaultKey)
         }
@@ -291,7 +297,7 @@ Item {
             decode(validCode(1250, 13))
             var recovered = findChild(child("decodedDataLayout"), "recoveredValue")
             compare(recovered.text, "1.25 kg")
-            mouseClick(findChild(bottomBar, "conversionBtn"))
+            layout.click(findChild(bottomBar, "conversionBtn"))
             compare(recovered.text, "44 oz")
             compare(page.state, "displayData")
             compare(decodedSpy.count, 1)

@@ -50,6 +50,11 @@ Item {
         id: clipboard
     }
 
+    LayoutWait {
+        id: layout
+        test: testCase
+    }
+
     Settings {
         id: stored
         category: "VinDecode"
@@ -116,7 +121,7 @@ Item {
             child(page, "vinField").text = root.validVin
             child(page, "modelYearField").text = ""
             successSpy.clear()
-            test.mouseClick(child(page, "requestButton"))
+            layout.click(child(page, "requestButton"))
             successSpy.wait(10000)
             test.compare(page.state, "successSingle")
         }
@@ -146,11 +151,35 @@ Item {
             throw new Error("no cell shows " + text)
         }
 
+        // Whether the table shows its model: laid out with every row of the proxy, its
+        // header made for both columns and a cell loaded for each row on screen. Until its
+        // first layout the table counts one column and no row; the header's Repeater then
+        // replaces its cells, and a press on one of those early cells goes nowhere.
+        function laidOut(table) {
+            var repeater = test.findChild(table, "columnsRepeater")
+            if (!table.model || table.rows !== table.model.rowCount() || table.columns !== 2
+                    || !repeater || repeater.count !== 2 || !repeater.itemAt(1))
+                return false
+            if (!layout.settled(table))
+                return false
+            var shown = 0
+            var cells = table.contentItem.children
+            for (var i = 0; i < cells.length; ++i) {
+                if (cells[i].visible && test.findChild(cells[i], "cellText"))
+                    ++shown
+            }
+            return table.rows === 0 || shown > 0
+        }
+
+        function waitForLayout(table) {
+            test.tryVerify(function () { return laidOut(table) }, 5000, "the table is laid out")
+        }
+
         function openResults(page) {
             helper.child(page, "tabView").currentIndex = 0
             test.tryVerify(function () { return test.findChild(page, "dataTable") })
             var table = child(page, "dataTable")
-            test.waitForRendering(table)
+            waitForLayout(table)
             return table
         }
 
@@ -235,7 +264,7 @@ Item {
 
         function test_vinInput(data) {
             var field = helper.child(page, "vinField")
-            mouseClick(field)
+            layout.click(field)
             verify(field.activeFocus)
             if (data.pasted !== "") {
                 tryVerify(function () { return clipboard.put(data.pasted) })
@@ -252,7 +281,7 @@ Item {
 
         function test_yearTypingStopsAtFourDigits() {
             var field = helper.child(page, "modelYearField")
-            mouseClick(field)
+            layout.click(field)
             for (var c of "20115x")
                 keyClick(c)
             compare(field.text, "2011")
@@ -296,7 +325,7 @@ Item {
             else
                 vinServer.setReply(200, JSON.stringify({ Results: root.smallResults }), 800)
             helper.child(page, "vinField").text = validVin
-            mouseClick(helper.child(page, "requestButton"))
+            layout.click(helper.child(page, "requestButton"))
             // The request has started: the busy page and "Stop Request".
             compare(page.state, "startSingle")
             compare(helper.child(page, "resultArea").currentIndex, 3)
@@ -305,7 +334,8 @@ Item {
             verify(helper.child(page, "busyIndicator").visible)
 
             tryCompare(page, "state", data.state, 10000)
-            wait(100)
+            // A failed reply reports its network error and then its end.
+            tryCompare(errorSpy, "count", data.errors.length)
             compare(helper.child(page, "resultArea").currentIndex, data.index)
             compare(helper.child(page, "requestButton").visible, true)
             compare(helper.child(page, "stopButton").visible, false)
@@ -315,9 +345,9 @@ Item {
         function test_stopRequest() {
             vinServer.setReply(200, JSON.stringify({ Results: root.smallResults }), 5000)
             helper.child(page, "vinField").text = validVin
-            mouseClick(helper.child(page, "requestButton"))
+            layout.click(helper.child(page, "requestButton"))
             compare(page.state, "startSingle")
-            mouseClick(helper.child(page, "stopButton"))
+            layout.click(helper.child(page, "stopButton"))
             tryCompare(errorSpy, "count", 2)
             compare(page.state, "errorSingle")
             compare(helper.child(page, "resultArea").currentIndex, 1)
@@ -329,7 +359,7 @@ Item {
             vinServer.setReply(200, JSON.stringify({ Results: root.smallResults }), 800)
             var field = helper.child(page, "vinField")
             field.text = validVin
-            mouseClick(helper.child(page, "requestButton"))
+            layout.click(helper.child(page, "requestButton"))
             compare(page.state, "startSingle")
             field.text = "5UXWX7C5*BA12345"
             compare(page.state, "")
@@ -365,14 +395,15 @@ Item {
             verify(Qt.colorEqual(helper.cell(table, "BMW").color, Theme.lightTintColor))
             verify(Qt.colorEqual(helper.cell(table, "X5").color, "white"))
             table.model.sort(1, 0)
-            waitForRendering(table)
             compare(helper.column(1)[0], "4")
+            // The sorted rows are shown once the table has laid them out anew.
+            tryVerify(function () { return helper.laidOut(table) && helper.cell(table, "4").y === 0 })
             verify(Qt.colorEqual(helper.cell(table, "4").color, Theme.lightTintColor))
         }
 
         function clickHeader(column) {
             var cell = helper.child(page, "headerCell" + column)
-            mouseClick(cell, Scaling.ps_12 + 30, cell.height / 2)
+            layout.click(cell, Scaling.ps_12 + 30, cell.height / 2)
         }
 
         function chevron(column) {
@@ -414,7 +445,7 @@ Item {
             table.contentY = 400
             var spy = createTemporaryObject(spyComponent, testCase, { target: table })
             var field = helper.child(page, "searchField")
-            mouseClick(field)
+            layout.click(field)
             for (var c of "Engine")
                 keyClick(c)
             compare(spy.count, 6)
@@ -428,7 +459,7 @@ Item {
             compare(names.indexOf("Other Engine Info") >= 0, true)
             compare(helper.child(table, "verticalTableScroll").position, 0)
 
-            mouseClick(helper.child(page, "clearSearchButton"))
+            layout.click(helper.child(page, "clearSearchButton"))
             compare(field.text, "")
             compare(table.model.rowCount(), all)
             compare(vd.lastUsedFilter, "")
@@ -441,11 +472,11 @@ Item {
             helper.decode(page)
             var table = helper.openResults(page)
             var field = helper.child(page, "searchField")
-            mouseClick(field)
+            layout.click(field)
             for (var c of "Plant")
                 keyClick(c)
             compare(vd.lastUsedFilter, "Plant")
-            mouseClick(helper.child(page, "clearSearchButton"))
+            layout.click(helper.child(page, "clearSearchButton"))
             compare(field.text, "")
             compare(vd.lastUsedFilter, "")
             compare(helper.column(0).length, root.smallVariables.length)
@@ -583,11 +614,11 @@ Item {
             var errors = helper.child(view, "errorToggle")
             compare([info.checked, helper.child(view, "warningToggle").checked, errors.checked], [true, true, true])
 
-            mouseClick(info)
+            layout.click(info)
             compare(info.checked, false)
             compare(vd.warningsModel.infosEnabled, false)
             compare(helper.entries(view), ["Error", "Warning", "Warning"])
-            mouseClick(errors)
+            layout.click(errors)
             compare(helper.entries(view), ["Warning", "Warning"])
 
             // The list is made again with the page: the toggles show what is hidden.
@@ -600,8 +631,8 @@ Item {
             compare([info.checked, helper.child(view, "warningToggle").checked, errors.checked], [false, true, false])
             compare(helper.entries(view), ["Warning", "Warning"])
 
-            mouseClick(info)
-            mouseClick(errors)
+            layout.click(info)
+            layout.click(errors)
             compare([info.checked, errors.checked], [true, true])
             // Once filtered, remarks of no known type stay hidden.
             compare(helper.entries(view), ["Info", "Error", "Warning", "Warning"])
@@ -708,23 +739,63 @@ Item {
             var holder = createTemporaryObject(tableComponent, root)
             var table = holder.table
             table.model = vd.dataModel
-            waitForRendering(table)
-            // The header cells may be laid out only after the first frame.
-            tryVerify(function() {
-                var cell = findChild(table, "headerCell" + data.column)
-                return cell !== null && cell.width > 0 && findChild(cell, "resizeHandle") !== null
-            })
-            var handle = findChild(findChild(table, "headerCell" + data.column), "resizeHandle")
-            verify(handle)
-            // Pointer positions in the table's coordinates: the handle of the first column
-            // moves with the border, the one of the second stays where it is.
+            helper.waitForLayout(table)
+            dragBorder(table, data.column)
+            compare(table.column1Size, 240)
+            compare(findChild(table, "headerCell0").width, 240)
+        }
+
+        // Drags the right edge of a header cell 40 pixels to the right. Pointer positions
+        // are in the table's coordinates: the handle of the first column moves with the
+        // border, the one of the second stays where it is.
+        function dragBorder(table, column) {
+            var handle = helper.child(helper.child(table, "headerCell" + column), "resizeHandle")
             var start = handle.mapToItem(table, 2, 10)
             mousePress(table, start.x, start.y)
             for (var step = 1; step <= 4; ++step)
                 mouseMove(table, start.x + 10 * step, start.y)
             mouseRelease(table, start.x + 40, start.y)
+        }
+
+        // A second decode resets the model, and a search can hide every row: the header
+        // stays the same items through both, so the search field keeps the focus and the
+        // typing, and the column borders can still be dragged.
+        function test_headerOutlivesModelChanges_data() {
+            return [
+                { tag: "second decode", typed: "", rows: 6 },
+                { tag: "search that hides every row", typed: "zz", rows: 0 }
+            ]
+        }
+
+        function test_headerOutlivesModelChanges(data) {
+            var holder = createTemporaryObject(tableComponent, root)
+            var table = holder.table
+            table.model = vd.dataModel
+            helper.waitForLayout(table)
+            var firstCell = helper.child(table, "headerCell0")
+            var field = helper.child(table, "searchField")
+            layout.click(field)
+            verify(field.activeFocus)
+
+            if (data.typed === "") {
+                helper.reply(root.smallResults)
+                successSpy.clear()
+                vd.decode(root.validVin, "")
+                successSpy.wait(10000)
+            }
+            for (var c of data.typed)
+                keyClick(c)
+            tryVerify(function () { return helper.laidOut(table) && table.rows === data.rows }, 5000,
+                      "the table shows " + data.rows + " rows")
+            compare(helper.child(table, "headerCell0"), firstCell)
+            compare(helper.child(table, "searchField"), field)
+            verify(field.activeFocus)
+            keyClick("M")
+            compare(field.text, data.typed + "M")
+            field.text = ""
+
+            dragBorder(table, 0)
             compare(table.column1Size, 240)
-            compare(findChild(table, "headerCell0").width, 240)
         }
     }
 
