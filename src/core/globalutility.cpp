@@ -103,6 +103,10 @@ bool GlobalUtility::setupAppDataLocation()
 
 namespace {
 // Replaces both destination files by copies of the sources; returns (file ok, hash ok).
+// The hash file names the version of the file beside it, so it is copied only once the
+// file itself is in place: when the old file cannot be replaced (a program that runs on
+// Windows), no hash file is left to say the new version is installed, and the next call
+// writes both again.
 QPair<bool, bool> copyPair(const QString &source, const QString &dest, const QString &sourceHash, const QString &destHash,
                            bool logDeletions)
 {
@@ -116,7 +120,8 @@ QPair<bool, bool> copyPair(const QString &source, const QString &dest, const QSt
         if (logDeletions)
             qDebug() << removed;
     }
-    return {QFile::copy(source, dest), QFile::copy(sourceHash, destHash)};
+    const bool fileCopied = QFile::copy(source, dest);
+    return {fileCopied, fileCopied && QFile::copy(sourceHash, destHash)};
 }
 
 bool firstLinesDiffer(const QString &destHash, const QString &sourceHash, bool *readable)

@@ -28,14 +28,21 @@ QString toolPathOf(const QString &resourcePath)
         + QFileInfo(resourcePath).fileName();
 }
 
-// Logs what the program has written on one of its channels since the last read.
-void logChannel(QProcess *process, QProcess::ProcessChannel channel)
+// Logs what the program has written on one of its channels since the last read. An earlier
+// run's output, once it is cut off from the page, is marked with its process id, so that it
+// reads apart from the output of the run that follows.
+void logChannel(QProcess *process, QProcess::ProcessChannel channel, qint64 earlierRunId = 0)
 {
     const bool out = channel == QProcess::StandardOutput;
     const QByteArray bytes = out ? process->readAllStandardOutput() : process->readAllStandardError();
     if (bytes.isEmpty())
         return;
-    qDebug() << "[DBCOMPARE]" << "(startProcess)" << (out ? "(processStdOut)" : "(processStdErr)") << bytes;
+    QDebug line = qDebug();
+    if (earlierRunId != 0)
+        line << "[DBCOMPARE]" << "(earlierRun)" << "process id:" << earlierRunId;
+    else
+        line << "[DBCOMPARE]" << "(startProcess)";
+    line << (out ? "(processStdOut)" : "(processStdErr)") << bytes;
 }
 }
 
@@ -111,6 +118,13 @@ void DBCompare::startProcess()
 {
     if (!m_available)
         Q_EMIT processError(NOTAVAILABLE);
+    if (m_ending && m_endingStep == EndingGivenUp) {
+        // The earlier program outlived its kill and may still write the report.
+        qDebug() << "[DBCOMPARE]" << "(startProcess)" << "ERROR: an earlier comparison still runs, process id:"
+                 << m_ending->processId() << "the new comparison is not started";
+        Q_EMIT processError(STARTUPERROR);
+        return;
+    }
 
     m_queuedArguments = QStringList{QStringLiteral("-d"), m_db1Path, QStringLiteral("-c"), m_db2Path,
                                     QStringLiteral("-o"), m_outPath};
@@ -162,61 +176,65 @@ void DBCompare::endEarlierRun()
         earlier->deleteLater();
         return;
     }
-    qDebug() << "[DBCOMPARE]" << "(startProcess)" << "ending the earlier comparison, process id:" << earlier->processId();
+    const qint64 id = earlier->processId();
+    qDebug() << "[DBCOMPARE]" << "(startProcess)" << "ending the earlier comparison, process id:" << id;
     m_ending = earlier;
+    connect(earlier, &QProcess::readyReadStandardOutput, this,
+            [earlier, id] { logChannel(earlier, QProcess::StandardOutput, id); });
+    connect(earlier, &QProcess::readyReadStandardError, this,
+            [earlier, id] { logChannel(earlier, QProcess::StandardError, id); });
     connect(earlier, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            [this, earlier] { earlierRunEnded(earlier); });
+            [this, earlier, id] { earlierRunEnded(earlier, id); });
     // A program that never got going ends without a finished signal.
-    connect(earlier, &QProcess::errorOccurred, this, [this, earlier](QProcess::ProcessError error) {
+    connect(earlier, &QProcess::errorOccurred, this, [this, earlier, id](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            earlierRunEnded(earlier);
+            earlierRunEnded(earlier, id);
     });
 #ifdef Q_OS_WIN
     // A console program gets no request to close: it is killed.
     earlier->kill();
-    m_endingKilled = true;
+    m_endingStep = EndingKilled;
     m_endTimer->start(kKillWaitMs);
 #else
     earlier->terminate();
-    m_endingKilled = false;
+    m_endingStep = EndingAsked;
     m_endTimer->start(kTerminateWaitMs);
 #endif
 }
 
 // The earlier program has not ended in time: kill it after the grace period; if even that
 // does not end it, give up the queued run rather than let two programs write one report.
+// Until it ends, every start is refused.
 void DBCompare::escalateEnding()
 {
     if (!m_ending)
         return;
-    if (!m_endingKilled) {
+    if (m_endingStep == EndingAsked) {
         qDebug() << "[DBCOMPARE]" << "(startProcess)" << "WARN: the earlier comparison did not end on request, killing it";
         m_ending->kill();
-        m_endingKilled = true;
+        m_endingStep = EndingKilled;
         m_endTimer->start(kKillWaitMs);
         return;
     }
     qDebug() << "[DBCOMPARE]" << "(startProcess)" << "ERROR: the earlier comparison did not end when killed, process id:"
              << m_ending->processId() << "the new comparison is not started";
-    // It stays a child of the runner and goes when it ends.
-    m_ending = nullptr;
+    m_endingStep = EndingGivenUp;
     if (m_runQueued) {
         m_runQueued = false;
         Q_EMIT processError(STARTUPERROR);
     }
 }
 
-void DBCompare::earlierRunEnded(QProcess *earlier)
+void DBCompare::earlierRunEnded(QProcess *earlier, qint64 id)
 {
+    Q_ASSERT(earlier == m_ending);
     earlier->disconnect(this);
-    logChannel(earlier, QProcess::StandardOutput);
-    logChannel(earlier, QProcess::StandardError);
+    logChannel(earlier, QProcess::StandardOutput, id);
+    logChannel(earlier, QProcess::StandardError, id);
     earlier->deleteLater();
-    if (earlier != m_ending)
-        return;
     m_endTimer->stop();
     m_ending = nullptr;
-    qDebug() << "[DBCOMPARE]" << "(startProcess)" << "earlier comparison ended:" << earlier->exitStatus();
+    qDebug() << "[DBCOMPARE]" << "(earlierRun)" << "process id:" << id << "ended:" << earlier->exitStatus();
     if (m_runQueued)
         startQueuedRun();
 }

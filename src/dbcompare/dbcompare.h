@@ -17,7 +17,8 @@ class QTimer;
 // stop and killed after a grace period, on Windows killed, since a console program does
 // not get the request) and starts the new run once it has ended, so that two programs
 // never write the same report. Starts that come meanwhile give that one new run, with the
-// paths of the latest start.
+// paths of the latest start. A program that does not end even when killed costs that run,
+// and every later start is refused until it has ended.
 class DBCompare : public QObject
 {
     Q_OBJECT
@@ -67,17 +68,18 @@ private:
     bool storePath(QString &member, const QString &url, const QString &key);
     void endEarlierRun();
     void escalateEnding();
-    void earlierRunEnded(QProcess *earlier);
+    void earlierRunEnded(QProcess *earlier, qint64 id);
     void startQueuedRun();
 
     const QString m_resourcePath;
     QString m_toolPath;
     QProcess *m_process = nullptr;
-    // The earlier run while it is being ended; its signals reach the page no more.
+    // The earlier run while its program is alive; its signals reach the page no more.
     QProcess *m_ending = nullptr;
     // Drives the ending: the grace period after the request to stop, then the wait after the kill.
     QTimer *m_endTimer = nullptr;
-    bool m_endingKilled = false;
+    enum EndingStep { EndingAsked, EndingKilled, EndingGivenUp };
+    EndingStep m_endingStep = EndingAsked;
     // The run that starts once the earlier one has ended.
     bool m_runQueued = false;
     QStringList m_queuedArguments;

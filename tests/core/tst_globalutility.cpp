@@ -9,10 +9,54 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 // Application-data folder, copying a file with its hash companion, and file digests.
 class TestGlobalUtility : public QObject
 {
     Q_OBJECT
+
+    // Marks a file immutable (chattr +i) while it lives, so that not even root can delete it,
+    // as Windows refuses to delete a program that runs. Needs CAP_LINUX_IMMUTABLE and a file
+    // system that has the flag (ext4, xfs, btrfs); locked() says whether it took.
+    class ImmutableFile
+    {
+    public:
+        explicit ImmutableFile(const QString &path)
+            : m_descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+        {
+            m_locked = m_descriptor >= 0 && setImmutable(true);
+        }
+        ~ImmutableFile()
+        {
+            unlock();
+            if (m_descriptor >= 0)
+                ::close(m_descriptor);
+        }
+        bool locked() const { return m_locked; }
+        void unlock()
+        {
+            if (m_locked)
+                setImmutable(false);
+            m_locked = false;
+        }
+
+    private:
+        bool setImmutable(bool on)
+        {
+            int flags = 0;
+            if (::ioctl(m_descriptor, FS_IOC_GETFLAGS, &flags) != 0)
+                return false;
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            return ::ioctl(m_descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+
+        int m_descriptor;
+        bool m_locked = false;
+    };
 
     enum Start { NoCopy, UnchangedCopy, OutdatedCopy, OnlyFileCopied, UnreadableHashCopy, SourceMissing };
 
@@ -141,6 +185,35 @@ private Q_SLOTS:
             // Owner rwx, execute for group and others (the "user" bits mirror the owner here).
             QCOMPARE(QFile::permissions(destFile) & 0x7077, QFile::Permissions(0x7011));
         }
+    }
+
+    // The old program cannot be deleted (on Windows while it runs): the update fails, and the
+    // next call, once the program can go, still installs the new one.
+    void failedUpdateIsRetried()
+    {
+        const QString destFile = toolsDir() + QStringLiteral("/tool.exe");
+        const QString destHash = toolsDir() + QStringLiteral("/tool.hash");
+        QDir().mkpath(toolsDir());
+        write(destFile, "program v1");
+        write(destHash, "v1\nnotes");
+        const QString tag = QStringLiteral("[GlobalUtility] (copyToAppData) ");
+        {
+            ImmutableFile running(destFile);
+            if (!running.locked())
+                QSKIP("A file cannot be made undeletable here (chattr +i needs CAP_LINUX_IMMUTABLE and ext4, xfs or btrfs)");
+            MessageCollector log;
+            QVERIFY(!GlobalUtility::copyToAppData(m_source.filePath(QStringLiteral("tool.exe")), QStringLiteral("tools"), true));
+            QVERIFY2(log.contains(tag + QStringLiteral("hashCheck result: true")), qPrintable(log.messages().join('\n')));
+            QCOMPARE(read(destFile), QByteArray("program v1"));
+            // No hash file claims that the new version is in place.
+            QVERIFY(!QFile::exists(destHash));
+        }
+        MessageCollector log;
+        QVERIFY(GlobalUtility::copyToAppData(m_source.filePath(QStringLiteral("tool.exe")), QStringLiteral("tools"), true));
+        QVERIFY2(log.contains(tag + QStringLiteral("Writing file to disk result: true true : true")),
+                 qPrintable(log.messages().join('\n')));
+        QCOMPARE(read(destFile), QByteArray("program v2"));
+        QCOMPARE(read(destHash), QByteArray("v2\nnotes"));
     }
 
     void hashFileSharesCompleteBaseName()

@@ -13,8 +13,12 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -56,14 +60,35 @@ void unwatchSignals()
     std::signal(SIGINT, SIG_DFL);
 }
 
-// A name beside the final one for the temporary file: "<final>.<6 hex digits>.tmp".
+// A name beside the final one for the temporary file, which only this program makes:
+// "<final>.vyt-dbcompare-<6 hex digits>.tmp".
+const char kTemporaryMark[] = ".vyt-dbcompare-";
+const char kTemporaryEnd[] = ".tmp";
+const size_t kTemporaryDigits = 6;
+
 std::string temporaryName(const std::string &finalPath)
 {
     static std::random_device random;
     std::uniform_int_distribution<unsigned> digits(0, 0xffffff);
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%06x.tmp", digits(random));
-    return finalPath + suffix;
+    std::snprintf(suffix, sizeof suffix, "%06x", digits(random));
+    return finalPath + kTemporaryMark + suffix + kTemporaryEnd;
+}
+
+// Whether a file name is one that temporaryName() gives for the final file's name.
+bool isTemporaryNameOf(const std::string &name, const std::string &finalName)
+{
+    const std::string start = finalName + kTemporaryMark;
+    const std::string end = kTemporaryEnd;
+    if (name.size() != start.size() + kTemporaryDigits + end.size() || name.compare(0, start.size(), start) != 0
+        || name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    for (size_t i = start.size(); i < start.size() + kTemporaryDigits; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
 }
 
 const int kNameAttempts = 10;
@@ -130,6 +155,44 @@ void removeFile(const std::string &path)
 #endif
 }
 
+#ifndef _WIN32
+// Whether the descriptor's file is the one that the path names.
+bool namesFile(const std::string &path, int descriptor)
+{
+    struct stat held;
+    struct stat named;
+    return ::fstat(descriptor, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+#endif
+
+// Removes a temporary file that an earlier run left, when it is a plain file (on Unix one of
+// this user's) that no run holds any longer: the system drops a run's hold when its process
+// ends, however it ends.
+void removeIfLeftover(const fs::path &path)
+{
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return;
+    // Opening it without sharing fails while a run holds it; the file goes with the handle.
+    const HANDLE file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+#else
+    // Read and write: an exclusive lock on a network share needs a descriptor open for writing.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    struct stat info;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+        && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && namesFile(path.string(), descriptor))
+        ::unlink(path.c_str());
+    ::close(descriptor);
+#endif
+}
+
 } // namespace
 
 PendingFile::PendingFile(std::string finalPath)
@@ -144,6 +207,7 @@ PendingFile::~PendingFile()
 
 bool PendingFile::create(Failure &failure)
 {
+    removeLeftovers();
     if (createUnnamed())
         return true;
     return createNamed(failure);
@@ -163,6 +227,19 @@ bool PendingFile::fail(Failure &failure, const std::string &reason) const
     return failure.set(ExitCode::ReportNotWritten, "the report '" + m_finalPath + "' cannot be written: " + reason);
 }
 
+// The temporary files that killed runs of the same report left beside it.
+void PendingFile::removeLeftovers() const
+{
+    const fs::path finalPath = fs::u8path(m_finalPath); // UTF-8 on every platform
+    const fs::path folder = finalPath.has_parent_path() ? finalPath.parent_path() : fs::path(".");
+    const std::string finalName = finalPath.filename().u8string();
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (isTemporaryNameOf(entry->path().filename().u8string(), finalName))
+            removeIfLeftover(entry->path());
+    }
+}
+
 // An unnamed file in the final file's folder, written through its /proc name. Not possible
 // on file systems without O_TMPFILE (EOPNOTSUPP), on kernels without it, or without /proc.
 bool PendingFile::createUnnamed()
@@ -178,6 +255,8 @@ bool PendingFile::createUnnamed()
         ::close(descriptor);
         return false;
     }
+    // Held as a named temporary file is: it gets such a name on commit over an earlier report.
+    ::flock(descriptor, LOCK_EX | LOCK_NB);
     m_descriptor = descriptor;
     m_path = name;
     return true;
@@ -191,10 +270,13 @@ bool PendingFile::createNamed(Failure &failure)
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string candidate = temporaryName(m_finalPath);
 #ifdef _WIN32
+        // Held open for the run: libxlsxwriter may open it to write, and this run may rename
+        // or delete it, but no other run can delete it meanwhile.
         const std::wstring wide = widen(candidate);
-        const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+            m_held = file;
             m_tempPath = candidate;
             m_path = narrowName(wide, candidate);
             watchSignals(m_path);
@@ -203,16 +285,25 @@ bool PendingFile::createNamed(Failure &failure)
         if (GetLastError() != ERROR_FILE_EXISTS)
             return fail(failure, lastErrorText());
 #else
-        errno = 0;
-        if (FILE *file = std::fopen(candidate.c_str(), "wbx")) {
-            std::fclose(file);
-            m_tempPath = candidate;
-            m_path = candidate;
-            watchSignals(m_path);
-            return true;
+        // Held, locked, for the run; a lock that another run's clean-up took first, or a file
+        // that it removed before the lock, means another name.
+        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            if (errno != EEXIST)
+                break;
+            continue;
         }
-        if (errno != EEXIST)
-            break;
+        const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+        if ((!locked && errno == EWOULDBLOCK) || !namesFile(candidate, descriptor)) {
+            ::close(descriptor);
+            continue;
+        }
+        // Where the file system has no locks it stays unheld; no other run removes it then either.
+        m_held = descriptor;
+        m_tempPath = candidate;
+        m_path = candidate;
+        watchSignals(m_path);
+        return true;
 #endif
     }
 #ifdef _WIN32
@@ -263,9 +354,16 @@ bool PendingFile::renameNamed(Failure &failure)
 
 void PendingFile::discard()
 {
-#ifndef _WIN32
+#ifdef _WIN32
+    if (m_held)
+        CloseHandle(m_held);
+    m_held = nullptr;
+#else
     if (m_descriptor >= 0)
         ::close(m_descriptor);
+    if (m_held >= 0)
+        ::close(m_held);
+    m_held = -1;
 #endif
     m_descriptor = -1;
     if (!m_tempPath.empty()) {

@@ -13,7 +13,10 @@
 // behind. Where the file system or the system does not allow that, and on other platforms,
 // the file is written under a temporary name beside the final one and renamed on commit;
 // the temporary file is removed when the object goes, and also when the program is ended
-// by SIGTERM or SIGINT (as the comparison runner ends an earlier run).
+// by SIGTERM or SIGINT (as the comparison runner ends an earlier run). A run that is
+// killed leaves its temporary file; the next run of the same report removes it. The file
+// is held for as long as its run lasts (locked on Unix, open without sharing its deletion
+// on Windows), so that a file of a run still going is never taken for such a leftover.
 // One pending file at a time per process.
 class PendingFile
 {
@@ -31,6 +34,7 @@ public:
     bool commit(Failure &failure);
 
 private:
+    void removeLeftovers() const;
     bool createUnnamed();
     bool createNamed(Failure &failure);
     bool linkUnnamed(Failure &failure);
@@ -45,4 +49,11 @@ private:
     std::string m_tempPath;
     // The unnamed file, kept open until it is linked into place.
     int m_descriptor = -1;
+    // The temporary file's hold while the run lasts: its locked descriptor, or on Windows
+    // its handle.
+#ifdef _WIN32
+    void *m_held = nullptr;
+#else
+    int m_held = -1;
+#endif
 };

@@ -10,13 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 // The comparison program's report file when a run ends early: a run killed while it writes
 // its workbook, even by SIGKILL, leaves nothing beside the report and an earlier report as
-// it was; a completed run's report takes its name with the usual permissions.
+// it was; where the report's file system has no unnamed files, the next run of the report
+// removes what a killed run left, and only that; a completed run's report takes its name
+// with the usual permissions.
 class TestVytDbCompareKilled : public QObject
 {
     Q_OBJECT
@@ -48,10 +51,61 @@ class TestVytDbCompareKilled : public QObject
         return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
     }
 
-    QStringList arguments() const
+    QStringList arguments(const QString &db2 = QStringLiteral("b.db")) const
     {
-        return {QStringLiteral("-d"), path(QStringLiteral("a.db")), QStringLiteral("-c"), path(QStringLiteral("b.db")),
+        return {QStringLiteral("-d"), path(QStringLiteral("a.db")), QStringLiteral("-c"), path(db2),
                 QStringLiteral("-o"), path(QStringLiteral("report.xlsx"))};
+    }
+
+    // An empty a.db and a b.db whose comparison takes long enough to catch the program
+    // while it writes its report.
+    bool makeSlowComparison() const
+    {
+        return makeDatabase(path(QStringLiteral("a.db")), {})
+            && makeDatabase(path(QStringLiteral("b.db")),
+                            {QStringLiteral("CREATE TABLE many(i INTEGER)"),
+                             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600000) "
+                                            "INSERT INTO many SELECT i FROM n")});
+    }
+
+    // The program as it runs where the report's file system has no unnamed files.
+    static void withoutUnnamedFiles(QProcess &program)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(NOTMPFILE_SHIM));
+        // In the sanitizer build the shim comes before the sanitizer's library.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        program.setProcessEnvironment(environment);
+    }
+
+    // Starts the program on the slow comparison and returns once it writes its report under a
+    // temporary name beside it.
+    void startWritingUnderTemporaryName(QProcess &program) const
+    {
+        withoutUnnamedFiles(program);
+        program.start(QStringLiteral(VYT_DBCOMPARE), arguments());
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!temporaryFiles().isEmpty() || program.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(program.state(), QProcess::Running);
+    }
+
+    QStringList temporaryFiles() const
+    {
+        return QDir(m_dir->path()).entryList({QStringLiteral("report.xlsx.*.tmp")}, QDir::Files | QDir::Hidden);
+    }
+
+    QStringList files() const { return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+    // A quick run to the same report, comparing a.db with itself.
+    void runToTheSameReport()
+    {
+        QProcess program;
+        withoutUnnamedFiles(program);
+        program.start(QStringLiteral(VYT_DBCOMPARE), arguments(QStringLiteral("a.db")));
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
     }
 
 private Q_SLOTS:
@@ -72,11 +126,7 @@ private Q_SLOTS:
         QFETCH(bool, earlierReport);
         if (!unnamedFilesIn(m_dir->path()))
             QSKIP("The test folder's file system has no unnamed files (O_TMPFILE)");
-        QVERIFY(makeDatabase(path(QStringLiteral("a.db")), {}));
-        QVERIFY(makeDatabase(path(QStringLiteral("b.db")),
-                             {QStringLiteral("CREATE TABLE many(i INTEGER)"),
-                              QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600000) "
-                                             "INSERT INTO many SELECT i FROM n")}));
+        QVERIFY(makeSlowComparison());
         if (earlierReport)
             QVERIFY(writeReport("an earlier report"));
         const QMap<QString, QByteArray> before = snapshot();
@@ -94,6 +144,79 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
         QCOMPARE(snapshot(), before);
+    }
+
+    // Killed where the report's file system has no unnamed files, and on Windows always: the
+    // temporary file stays, and the next run of the same report removes it.
+    void killedRunsFileGoesWithTheNextRun()
+    {
+        QVERIFY(makeSlowComparison());
+        QProcess killed;
+        startWritingUnderTemporaryName(killed);
+        killed.kill();
+        QVERIFY(killed.waitForFinished(10000));
+        QCOMPARE(temporaryFiles().size(), 1);
+
+        runToTheSameReport();
+        QCOMPARE(files(), (QStringList{QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("report.xlsx")}));
+    }
+
+    // Two runs to one report at once: the later does not take the file of the one going on,
+    // which still completes.
+    void fileOfARunGoingOnStays()
+    {
+        QVERIFY(makeSlowComparison());
+        QProcess first;
+        startWritingUnderTemporaryName(first);
+        // Held where it is while the other run goes.
+        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+        const QStringList held = temporaryFiles();
+        runToTheSameReport();
+        QCOMPARE(temporaryFiles(), held);
+
+        QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
+        QVERIFY(first.waitForFinished(60000));
+        QVERIFY2(first.exitStatus() == QProcess::NormalExit && first.exitCode() == 0, first.readAllStandardError().constData());
+        QCOMPARE(files(), (QStringList{QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("report.xlsx")}));
+    }
+
+    // Of what lies beside the report, a run removes only a temporary file of its own program
+    // for that report which no run holds.
+    void onlyItsOwnLeftoverGoes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("otherUser");
+        QTest::addColumn<bool>("removed");
+        const QString own = QStringLiteral("report.xlsx.vyt-dbcompare-0a1b2c.tmp");
+        QTest::newRow("left by a killed run") << own << false << false << true;
+        QTest::newRow("another report's") << QStringLiteral("other.xlsx.vyt-dbcompare-0a1b2c.tmp") << false << false << false;
+        QTest::newRow("not the program's name") << QStringLiteral("report.xlsx.0a1b2c.tmp") << false << false << false;
+        QTest::newRow("not a name it makes") << QStringLiteral("report.xlsx.vyt-dbcompare-0a1b2z.tmp") << false << false << false;
+        QTest::newRow("a folder") << own << true << false << false;
+        QTest::newRow("another user's") << own << false << true << false;
+    }
+    void onlyItsOwnLeftoverGoes()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(bool, otherUser);
+        QFETCH(bool, removed);
+        QVERIFY(makeDatabase(path(QStringLiteral("a.db")), {QStringLiteral("CREATE TABLE t(i INTEGER)")}));
+        if (folder) {
+            QVERIFY(QDir().mkpath(path(name) + QStringLiteral("/inside")));
+        } else {
+            QFile file(path(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("PK partly written");
+        }
+        // nobody's user id
+        if (otherUser && ::chown(QFile::encodeName(path(name)).constData(), 65534, 65534) != 0)
+            QSKIP("Files of another user cannot be made here (chown needs root)");
+
+        runToTheSameReport();
+        QCOMPARE(QFileInfo::exists(path(name)), !removed);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("report.xlsx"))));
     }
 
     void completedReport_data()

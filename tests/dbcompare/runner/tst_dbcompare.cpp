@@ -67,6 +67,17 @@ class TestDBCompare : public QObject
         return lines;
     }
     static void setMode(const char *mode) { qputenv("DBCOMPARE_STANDIN", mode); }
+    // Whether the text came on standard output of the earlier run with that process id, logged
+    // as that run's (in one read with what came just before it, perhaps).
+    static bool loggedAsEarlierOutput(const MessageCollector &log, qint64 id, const QString &text)
+    {
+        const QString start = QStringLiteral("[DBCOMPARE] (earlierRun) process id: %1 (processStdOut) \"").arg(id);
+        for (const QString &message : log.messages()) {
+            if (message.startsWith(start) && message.contains(text))
+                return true;
+        }
+        return false;
+    }
     void setPaths(DBCompare &runner, const QString &db1, const QString &db2, const QString &out)
     {
         runner.setDb1Path(db1.isEmpty() ? QString() : url(m_files.filePath(db1)));
@@ -86,6 +97,8 @@ private Q_SLOTS:
     {
         setMode("ok");
         QFile::remove(callFile());
+        QFile::remove(toolsDir() + QStringLiteral("/standin-undying.txt"));
+        QFile::remove(toolsDir() + QStringLiteral("/standin-release"));
     }
 
     // Runs first, on the fresh settings store and application-data folder of this process.
@@ -287,17 +300,16 @@ private Q_SLOTS:
     void secondStartEndsTheFirstRun_data()
     {
         QTest::addColumn<QByteArray>("firstMode");
-        QTest::addColumn<QString>("logLine");
-        QTest::newRow("ends on request") << QByteArray("wait")
-                                         << QStringLiteral("[DBCOMPARE] (startProcess) earlier comparison ended: QProcess::CrashExit");
+        // What the first program writes once the second start has cut it off, if anything.
+        QTest::addColumn<QString>("lateOutput");
+        QTest::newRow("ends on request") << QByteArray("wait") << QString();
         QTest::newRow("ignores the request: killed")
-            << QByteArray("stubborn")
-            << QStringLiteral("[DBCOMPARE] (startProcess) WARN: the earlier comparison did not end on request, killing it");
+            << QByteArray("stubborn") << QStringLiteral("stand-in ignores the request to stop\\n");
     }
     void secondStartEndsTheFirstRun()
     {
         QFETCH(QByteArray, firstMode);
-        QFETCH(QString, logLine);
+        QFETCH(QString, lateOutput);
         DBCompare runner;
         setPaths(runner, QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("second.xlsx"));
         QFile::remove(m_files.filePath(QStringLiteral("second.xlsx")));
@@ -321,7 +333,13 @@ private Q_SLOTS:
         QVERIFY(log.messages().join('\n').contains(QStringLiteral("ending the earlier comparison")));
 
         QTRY_VERIFY(signalLog.ended());
-        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
+        // Logged as the first run's, apart from the second run's.
+        const QString earlier = QStringLiteral("[DBCOMPARE] (earlierRun) process id: %1 ").arg(firstPid);
+        QVERIFY2(log.contains(earlier + QStringLiteral("ended: QProcess::CrashExit")), qPrintable(log.messages().join('\n')));
+        if (!lateOutput.isEmpty())
+            QVERIFY2(loggedAsEarlierOutput(log, firstPid, lateOutput), qPrintable(log.messages().join('\n')));
+        QCOMPARE(log.messages().filter(QStringLiteral("(startProcess) (processStdOut)")),
+                 QStringList{QStringLiteral("[DBCOMPARE] (startProcess) (processStdOut) \"comparing ok\\n\"")});
         QCOMPARE(secondStarts, 1);
         QVERIFY(firstGone);
         QTest::qWait(100);
@@ -375,12 +393,61 @@ private Q_SLOTS:
         QVERIFY2(ticksAtNewStart >= 5, qPrintable(QString::number(ticksAtNewStart)));
         const QStringList messages = log.messages();
         QVERIFY(log.contains(QStringLiteral("[DBCOMPARE] (startProcess) WARN: the earlier comparison did not end on request, killing it")));
-        QVERIFY(log.contains(QStringLiteral("[DBCOMPARE] (startProcess) earlier comparison ended: QProcess::CrashExit")));
+        QVERIFY(log.contains(QStringLiteral("[DBCOMPARE] (earlierRun) process id: %1 ended: QProcess::CrashExit").arg(firstPid)));
         QCOMPARE(messages.filter(QStringLiteral("toolPath exists:")).size(), 1);
         QCOMPARE(call().last(), m_files.filePath(QStringLiteral("latest.xlsx")));
         QVERIFY(call().at(1).toLongLong() != firstPid);
         QCOMPARE(read(m_files.filePath(QStringLiteral("latest.xlsx"))), QByteArray("stand-in report\n"));
         QVERIFY(!QFile::exists(m_files.filePath(QStringLiteral("first.xlsx"))));
+    }
+
+    // The earlier program is killed but does not end (stuck in the kernel, as on a hung
+    // network share): the waiting run is dropped, and no later start runs a program beside
+    // it, since both would write the report. What it writes meanwhile is logged as its own.
+    void noNewRunBesideAnEarlierProgramThatOutlivesTheKill()
+    {
+        DBCompare runner;
+        setPaths(runner, QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("first.xlsx"));
+        QFile::remove(m_files.filePath(QStringLiteral("latest.xlsx")));
+        SignalLog signalLog(&runner);
+        setMode("undying");
+        runner.startProcess();
+        const QString undying = toolsDir() + QStringLiteral("/standin-undying.txt");
+        QTRY_VERIFY(QFile::exists(undying) && call().size() == 9);
+        if (read(undying) != "traced\n")
+            QSKIP("A process cannot be traced here (ptrace), so none outlives its kill");
+        const qint64 firstPid = call().at(1).toLongLong();
+
+        setMode("ok");
+        MessageCollector log;
+        runner.startProcess();
+        QTRY_VERIFY_WITH_TIMEOUT(signalLog.events.size() == 2, 20000);
+        QCOMPARE(signalLog.events, (QStringList{QStringLiteral("started"), QStringLiteral("error 1")}));
+        QVERIFY(log.messages().join('\n').contains(QStringLiteral("ERROR: the earlier comparison did not end when killed")));
+
+        // Compare again while the earlier program is alive: refused at once.
+        setPaths(runner, QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("latest.xlsx"));
+        runner.startProcess();
+        QCOMPARE(signalLog.events,
+                 (QStringList{QStringLiteral("started"), QStringLiteral("error 1"), QStringLiteral("error 1")}));
+        QVERIFY2(log.messages().join('\n').contains(QStringLiteral("ERROR: an earlier comparison still runs, process id: %1").arg(firstPid)),
+                 qPrintable(log.messages().join('\n')));
+        QCOMPARE(call().at(1).toLongLong(), firstPid);
+
+        // Its end comes at last, with its last output marked as the earlier run's.
+        write(toolsDir() + QStringLiteral("/standin-release"), "");
+        const QString earlier = QStringLiteral("[DBCOMPARE] (earlierRun) process id: %1 ").arg(firstPid);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(earlier + QStringLiteral("ended: QProcess::CrashExit")), 20000);
+        QVERIFY2(loggedAsEarlierOutput(log, firstPid, QStringLiteral("stand-in's last words\\n")),
+                 qPrintable(log.messages().join('\n')));
+        QVERIFY(log.messages().filter(QStringLiteral("(startProcess) (processStdOut)")).isEmpty());
+        QCOMPARE(signalLog.events.size(), 3);
+
+        // Now a start runs again.
+        runner.startProcess();
+        QTRY_VERIFY(signalLog.ended());
+        QCOMPARE(signalLog.events.mid(3), (QStringList{QStringLiteral("started"), QStringLiteral("finished")}));
+        QCOMPARE(read(m_files.filePath(QStringLiteral("latest.xlsx"))), QByteArray("stand-in report\n"));
     }
 
     void runnerGoneWithItsProgram_data()
