@@ -467,6 +467,40 @@ private Q_SLOTS:
             << (parts + QStringList{minusMinus}) << (parts + QStringList{comment}) << QString() << QString() << noTable
             << Rows{{"view sums", "definition differs", minusMinus, comment, "sums"}} << Rows();
 
+        // An apostrophe in a comment starts no string: the white space inside the string
+        // literals after it still counts.
+        const QString codes = QStringLiteral("CREATE TABLE codes(a TEXT -- the customer's code\nCHECK (a <> 'x  y'))");
+        const QString otherCodes = QStringLiteral("CREATE TABLE codes(a TEXT -- the customer's code\nCHECK (a <> 'x y'))");
+        QTest::newRow("apostrophe in a line comment of a table")
+            << QStringList{codes} << QStringList{otherCodes} << "codes" << "definition differs"
+            << QStringLiteral("Differences in 1 of 1 tables and in 1 schema object; rows added are only in DB2, rows removed only in DB1.")
+            << Rows{{"table codes", "definition differs", codes, otherCodes, "codes"}}
+            << Rows{{"table codes", "definition differs", codes, otherCodes}};
+        const QString label = QStringLiteral("CREATE VIEW label AS SELECT -- don't\n'a  b' AS label");
+        const QString otherLabel = QStringLiteral("CREATE VIEW label AS SELECT -- don't\n'a b' AS label");
+        QTest::newRow("apostrophe in a line comment of a view")
+            << (parts + QStringList{label}) << (parts + QStringList{otherLabel}) << QString() << QString() << noTable
+            << Rows{{"view label", "definition differs", label, otherLabel, "label"}} << Rows();
+        const QString rule = QStringLiteral("CREATE TRIGGER parts_rule AFTER INSERT ON parts BEGIN /* customer's rule */ "
+                                            "UPDATE parts SET code = '%1' WHERE id = new.id; END");
+        QTest::newRow("apostrophe in a block comment of a trigger")
+            << (parts + QStringList{rule.arg("new  row")}) << (parts + QStringList{rule.arg("new row")}) << "parts"
+            << "trigger parts_rule differs" << oneTable
+            << Rows{{"trigger parts_rule", "definition differs", rule.arg("new  row"), rule.arg("new row"), "parts"}}
+            << Rows{{"trigger parts_rule", "definition differs", rule.arg("new  row"), rule.arg("new row")}};
+        // The line end that closes a comment ends it: what follows is part of the definition.
+        const QString twoColumns = QStringLiteral("CREATE VIEW pair AS SELECT 1 AS a -- note\n, 2 AS b");
+        const QString oneColumn = QStringLiteral("CREATE VIEW pair AS SELECT 1 AS a -- note , 2 AS b");
+        QTest::newRow("a line comment ends at its line end")
+            << (parts + QStringList{twoColumns}) << (parts + QStringList{oneColumn}) << QString() << QString() << noTable
+            << Rows{{"view pair", "definition differs", twoColumns, oneColumn, "pair"}} << Rows();
+        const QString note = QStringLiteral("CREATE VIEW noted AS SELECT 1 AS a /* %1 */");
+        QTest::newRow("the text of a comment counts")
+            << (parts + QStringList{note.arg("price in cents")}) << (parts + QStringList{note.arg("price in euros")})
+            << QString() << QString() << noTable
+            << Rows{{"view noted", "definition differs", note.arg("price in cents"), note.arg("price in euros"), "noted"}}
+            << Rows();
+
         // Each change of a column's declaration: the definitions side by side, and what the
         // catalogue tells apart named as well.
         struct Declaration {
@@ -573,6 +607,12 @@ private Q_SLOTS:
                            "CREATE INDEX parts_name ON parts ( name )",
                            "CREATE VIEW cheap AS\n    SELECT name\n    FROM parts\n    WHERE price < 1\n      AND name <> 'x  y'"}
             << false << 1;
+        QTest::newRow("white space after a comment with an apostrophe")
+            << QStringList{"CREATE TABLE pairs(a, -- don't\nb)"} << QStringList{"CREATE TABLE pairs(a, -- don't\nb  )"}
+            << false << 1;
+        QTest::newRow("white space inside comments, line ends")
+            << QStringList{"CREATE TABLE pairs(a, /* the  first */ b -- the second\n)"}
+            << QStringList{"CREATE TABLE pairs(a,/*the first*/b  --  the second  \r\n  )"} << false << 1;
         // The virtual table is compared by its definition and rows; the tables that keep its
         // index are not listed, although their content differs with the order of insertion.
         const QString docs = QStringLiteral("CREATE VIRTUAL TABLE docs USING fts5(title, body)");
