@@ -19,11 +19,12 @@
 // into it really fail with "No space left on device". The file system is mounted in a
 // private mount namespace of the calling thread (threads it starts later share it), so
 // neither the machine nor other tests see it; that needs the right to mount, as root has
-// it. Where mounting is not permitted, isMounted() is false and reason() says why.
+// it. Where mounting is not permitted, isMounted() is false and reason() says why. The size
+// is the tmpfs option's ("64k", "8m").
 class FullFolder
 {
 public:
-    FullFolder()
+    explicit FullFolder(const char *size = "64k")
     {
 #ifdef Q_OS_LINUX
         if (!m_dir.isValid()) {
@@ -33,12 +34,14 @@ public:
         if (!privateMounts())
             return;
         const QByteArray path = QFile::encodeName(m_dir.path());
-        if (::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID, "size=64k") != 0) {
+        const QByteArray options = QByteArray("size=") + size;
+        if (::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID, options.constData()) != 0) {
             m_reason = QStringLiteral("mounting a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
         m_mounted = true;
 #else
+        Q_UNUSED(size)
         m_reason = QStringLiteral("a file system of its own is made on Linux only");
 #endif
     }

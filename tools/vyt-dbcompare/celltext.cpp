@@ -1,11 +1,10 @@
 #include "celltext.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-const char cutMark[] = " [...]";
-constexpr size_t cutMarkLength = sizeof cutMark - 1;
 const char invalidMark[] = "[invalid UTF-8] x'";
 const char hexDigits[] = "0123456789ABCDEF";
 
@@ -84,11 +83,19 @@ bool isEscapeAt(const std::string &text, size_t position)
     return true;
 }
 
+// UTF-16 units of a character by the length of its UTF-8 sequence.
+size_t unitsOf(size_t sequenceBytes)
+{
+    return sequenceBytes == 4 ? 2 : 1;
+}
+
 } // namespace
 
-CellText::CellText(const std::string &raw, size_t limit)
+const char CellText::defaultCutMark[] = " [...]";
+
+CellText::CellText(const std::string &raw, size_t limit, const std::string &cutMark)
     : m_limit(limit)
-    , m_kept(limit > cutMarkLength ? limit - cutMarkLength : 0)
+    , m_kept(limit > cutMark.size() ? limit - cutMark.size() : 0) // the marks are ASCII
 {
     m_text.reserve(raw.size());
     if (isValidUtf8(raw))
@@ -96,7 +103,19 @@ CellText::CellText(const std::string &raw, size_t limit)
     else
         hex(raw);
     if (m_written > m_limit)
-        cut();
+        cut(cutMark);
+}
+
+size_t CellText::pieceAt(const std::string &text, size_t position, size_t &units)
+{
+    if (isEscapeAt(text, position)) {
+        units = 7;
+        return 7;
+    }
+    unsigned codePoint;
+    const size_t length = std::max<size_t>(1, sequenceLength(text, position, codePoint));
+    units = unitsOf(length);
+    return length;
 }
 
 void CellText::escape(const std::string &raw)
@@ -109,7 +128,7 @@ void CellText::escape(const std::string &raw)
             std::snprintf(escaped, sizeof escaped, "_x%04X_", codePoint);
             append(escaped, 7, 7);
         } else {
-            append(raw.data() + position, length, 1);
+            append(raw.data() + position, length, unitsOf(length));
         }
         position += length;
     }
@@ -127,21 +146,22 @@ void CellText::hex(const std::string &raw)
     append("'", 1, 1);
 }
 
-// Appends one shown character, written as the given bytes that count as written characters.
-void CellText::append(const char *characters, size_t bytes, size_t written)
+// Appends one shown character, written as the given bytes that count as the given units.
+void CellText::append(const char *characters, size_t bytes, size_t units)
 {
-    if (m_cutOffset == std::string::npos && m_written + written > m_kept) {
+    if (m_cutOffset == std::string::npos && m_written + units > m_kept) {
         m_cutOffset = m_text.size();
         m_lengthAtCut = m_length;
     }
     m_text.append(characters, bytes);
-    m_written += written;
+    m_written += units;
     ++m_length;
 }
 
-void CellText::cut()
+void CellText::cut(const std::string &cutMark)
 {
     m_text.resize(m_cutOffset);
     m_text += cutMark;
-    m_length = m_lengthAtCut + cutMarkLength;
+    m_length = m_lengthAtCut + cutMark.size();
+    m_cut = true;
 }

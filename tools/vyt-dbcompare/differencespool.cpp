@@ -19,6 +19,8 @@ void DifferenceSpool::clear()
         section->entries = 0;
         section->lines = 0;
     }
+    m_cells = 0;
+    m_valueBytes = 0;
 }
 
 void DifferenceSpool::addChange(const ChangedValue &change)
@@ -31,6 +33,8 @@ void DifferenceSpool::addChange(const ChangedValue &change)
     m_changes.file.putValue(change.db2Value);
     ++m_changes.entries;
     ++m_changes.lines;
+    m_cells += 4;
+    m_valueBytes += change.key.size() + change.column.size() + change.db1Value.bytes().size() + change.db2Value.bytes().size();
 }
 
 void DifferenceSpool::addRow(Section &section, const SqlRow &row, std::uint64_t copies)
@@ -40,10 +44,15 @@ void DifferenceSpool::addRow(Section &section, const SqlRow &row, std::uint64_t 
     copies = std::min(copies, m_maxLines - section.lines);
     section.file.putCount(copies);
     section.file.putCount(row.size());
-    for (const SqlValue &value : row)
+    std::uint64_t bytes = 0;
+    for (const SqlValue &value : row) {
         section.file.putValue(value);
+        bytes += value.bytes().size();
+    }
     ++section.entries;
     section.lines += copies;
+    m_cells += copies * row.size();
+    m_valueBytes += copies * bytes;
 }
 
 void DifferenceSpool::addRemoved(const SqlRow &row, std::uint64_t copies)

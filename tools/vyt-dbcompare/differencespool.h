@@ -30,6 +30,10 @@ public:
     bool readRemoved(const std::function<bool(const SqlRow &)> &each, Failure &failure);
     bool readAdded(const std::function<bool(const SqlRow &)> &each, Failure &failure);
 
+    // The cells of the kept lines, and the bytes of their values, for the size of the sheet.
+    std::uint64_t cells() const { return m_cells; }
+    std::uint64_t valueBytes() const { return m_valueBytes; }
+
 private:
     struct Section {
         SpoolFile file;
@@ -41,6 +45,8 @@ private:
     static bool readRows(Section &section, const std::function<bool(const SqlRow &)> &each, Failure &failure);
 
     std::uint64_t m_maxLines;
+    std::uint64_t m_cells = 0;
+    std::uint64_t m_valueBytes = 0;
     Section m_changes;
     Section m_removed;
     Section m_added;

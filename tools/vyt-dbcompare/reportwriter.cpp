@@ -1,5 +1,6 @@
 #include "reportwriter.h"
 
+#include "celltext.h"
 #include "differencespool.h"
 #include "pendingfile.h"
 #include "schemasectionwriter.h"
@@ -62,16 +63,30 @@ std::string columnDifferencesText(const TableDifference &table)
     return text.empty() ? std::string("none") : text;
 }
 
-// A changed value whose text reads the same on both sides differs in its storage class;
-// the class is added so that the line does not look like two equal values.
+const char differsMark[] = " [... differs in the part not shown]";
+
+// Whether two texts that differ read alike in their cells, both cut at the cell limit
+// before the place where they differ.
+bool alikeWhenCut(const std::string &text, const std::string &other)
+{
+    if (text == other || !CellText::mayBeCut(text) || !CellText::mayBeCut(other))
+        return false;
+    const CellText cell(text);
+    return cell.isCut() && cell.text() == CellText(other).text();
+}
+
 // One side of a changed value: as any listed value (numbers as number cells), but where
-// both sides would read alike (the same text, or numbers of one amount such as 1 and 1.0),
-// as text naming its storage class, so that the change shows.
+// both sides would read alike, so that the change shows: with the same text, or numbers of
+// one amount such as 1 and 1.0, as text naming its storage class; cut alike at the cell
+// limit, with a mark saying that they differ further on.
 void writeChangedValue(SheetWriter &sheet, lxw_col_t column, const SqlValue &value, const SqlValue &other)
 {
     const std::string text = value.displayText();
-    if (!value.isNull() && (text == other.displayText() || value.sortOrder(other) == 0))
+    const std::string otherText = other.displayText();
+    if (!value.isNull() && (text == otherText || value.sortOrder(other) == 0))
         sheet.text(column, text + " (" + value.typeName() + ")");
+    else if (alikeWhenCut(text, otherText))
+        sheet.text(column, CellText(text, CellText::maxUnits, differsMark));
     else
         sheet.value(column, value);
 }
@@ -147,19 +162,21 @@ bool ReportWriter::begin(Failure &failure)
     if (!m_pending->create(failure))
         return false;
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
+    m_storage.start(options);
     m_workbook = workbook_new_opt(m_pending->path().c_str(), &options);
     if (!m_workbook)
         return failure.set(ExitCode::ReportNotWritten, "the report '" + m_reportPath + "' cannot be created: out of memory");
     m_formats = createFormats(m_workbook);
     // The summary comes first in the workbook but is written last, when the names of the
     // table sheets it links to and the counts are known.
+    SheetStorage::prepare(m_workbook, m_storage.placeSummary());
     m_summary = workbook_add_worksheet(m_workbook, m_namer.take(summaryName).c_str());
     return m_summary != nullptr || failure.set(ExitCode::ReportNotWritten, "the summary sheet cannot be created");
 }
 
-lxw_worksheet *ReportWriter::addTableSheet(const TableDifference &table, Failure &failure)
+lxw_worksheet *ReportWriter::addTableSheet(const TableDifference &table, SheetStorage::Place place, Failure &failure)
 {
+    SheetStorage::prepare(m_workbook, place);
     std::string &name = m_sheetNames.back();
     name = m_namer.take(table.name);
     lxw_worksheet *worksheet = workbook_add_worksheet(m_workbook, name.c_str());
@@ -179,26 +196,33 @@ bool ReportWriter::addTable(const TableDifference &table, DifferenceSpool &spool
     m_sheetNames.emplace_back();
     if (!table.hasDifferences())
         return true;
-    lxw_worksheet *worksheet = addTableSheet(table, failure);
+    const SheetStorage::Place place = m_storage.placeTable(table, spool);
+    lxw_worksheet *worksheet = addTableSheet(table, place, failure);
     if (!worksheet)
         return false;
     SheetWriter sheet(worksheet, m_formats);
-    return writeTableSheet(sheet, table, spool, failure) && finishSheet(sheet, failure);
+    if (place == SheetStorage::Place::ShortenedInMemory)
+        sheet.limitMemory(SheetStorage::memoryLimit);
+    return writeTableSheet(sheet, table, spool, failure) && finishSheet(sheet, failure)
+        && m_storage.checkWritten(worksheet, failure);
 }
 
 bool ReportWriter::finish(Failure &failure)
 {
-    bool ok = writeSummary(failure);
+    // A workbook that cannot be complete is not put together: it is dropped unwritten.
+    if (!writeSummary(failure) || !m_storage.checkWritten(m_summary, failure)
+        || !m_storage.checkRoomToFinish(m_tables.size() + 1, failure))
+        return false;
     errno = 0;
     const lxw_error closed = workbook_close(m_workbook);
     m_workbook = nullptr;
-    if (ok && closed != LXW_NO_ERROR) {
+    if (closed != LXW_NO_ERROR) {
         std::string reason = lxw_strerror(closed);
         if (closed == LXW_ERROR_CREATING_XLSX_FILE && errno != 0)
             reason += std::string(" (") + std::strerror(errno) + ")";
-        ok = failure.set(ExitCode::ReportNotWritten, "the report '" + m_reportPath + "' cannot be written: " + reason);
+        return failure.set(ExitCode::ReportNotWritten, "the report '" + m_reportPath + "' cannot be written: " + reason);
     }
-    return ok && m_pending->commit(failure);
+    return m_pending->commit(failure);
 }
 
 bool ReportWriter::writeSummary(Failure &failure)

@@ -4,6 +4,7 @@
 #include "tabledifference.h"
 
 #include "sheetnamer.h"
+#include "sheetstorage.h"
 #include "sheetwriter.h"
 
 #include <memory>
@@ -14,11 +15,11 @@ class DifferenceSpool;
 class PendingFile;
 
 // Writes the comparison as an .xlsx workbook: a summary sheet with one line per table and
-// the schema differences, and one sheet per table with differences. The sheets are written row by row as the tables
-// are compared (libxlsxwriter's constant-memory mode), so that memory stays the same
-// however large the tables; the summary, first in the workbook, is filled at the end. The
-// workbook is written as a pending file and takes the report's name only when complete;
-// on failure an existing report stays as it was.
+// the schema differences, and one sheet per table with differences. The sheets are written
+// as the tables are compared, large ones row by row into temporary files (SheetStorage), so
+// that memory stays the same however large the tables; the summary, first in the workbook,
+// is filled at the end. The workbook is written as a pending file and takes the report's
+// name only when complete; on failure an existing report stays as it was.
 class ReportWriter
 {
 public:
@@ -40,7 +41,7 @@ public:
     bool finish(Failure &failure);
 
 private:
-    lxw_worksheet *addTableSheet(const TableDifference &table, Failure &failure);
+    lxw_worksheet *addTableSheet(const TableDifference &table, SheetStorage::Place place, Failure &failure);
     bool writeSummary(Failure &failure);
     static bool writeTableSheet(SheetWriter &sheet, const TableDifference &table, DifferenceSpool &spool, Failure &failure);
     static void writeColumnDifferences(SheetWriter &sheet, const TableDifference &table);
@@ -57,6 +58,7 @@ private:
     lxw_workbook *m_workbook = nullptr;
     ReportFormats m_formats;
     SheetNamer m_namer;
+    SheetStorage m_storage;
     lxw_worksheet *m_summary = nullptr;
     std::vector<TableDifference> m_tables;   // for the summary: names and counts, no rows
     std::vector<SchemaDifference> m_schemaObjects;

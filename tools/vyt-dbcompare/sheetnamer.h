@@ -3,20 +3,21 @@
 #include <set>
 #include <string>
 
-// Gives each table a worksheet name that Excel accepts: at most 31 characters, none of
+// Gives each table a worksheet name that Excel accepts: at most 31 UTF-16 units, none of
 // []:*?/\ or control characters, no apostrophe, not "History", and unique without regard
-// to case (a clash gets " (2)", " (3)", ...).
+// to case (a clash gets " (2)", " (3)", ...), letters beyond ASCII folded as CaseFold does.
 class SheetNamer
 {
 public:
-    static constexpr size_t maxLength = 31;
+    static constexpr size_t maxUnits = 31;
 
     // Takes the name and gives it back made valid and unique.
     std::string take(const std::string &wanted);
 
 private:
     static std::string cleaned(const std::string &wanted);
-    static std::string truncated(const std::string &name, size_t characters);
+    static void replaceReserved(std::string &name);
+    static std::string truncated(const std::string &name, size_t units);
     bool isTaken(const std::string &name) const;
 
     std::set<std::string> m_taken;

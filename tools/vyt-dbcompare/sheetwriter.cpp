@@ -1,7 +1,5 @@
 #include "sheetwriter.h"
 
-#include "celltext.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -61,9 +59,19 @@ void SheetWriter::widen(lxw_col_t column, size_t characters)
 
 void SheetWriter::text(lxw_col_t column, const std::string &content, lxw_format *format)
 {
+    text(column, CellText(content), format);
+}
+
+void SheetWriter::count(size_t textBytes)
+{
+    m_memory += cellBytes + textBytes;
+}
+
+void SheetWriter::text(lxw_col_t column, const CellText &cell, lxw_format *format)
+{
     const bool bold = format == m_formats.bold || format == m_formats.header;
-    const CellText cell(content);
     widen(column, cell.length() + (bold ? 3 : 0));
+    count(cell.text().size());
     if (!cell.text().empty())
         record(worksheet_write_string(m_sheet, m_row, column, cell.text().c_str(), format));
 }
@@ -71,6 +79,7 @@ void SheetWriter::text(lxw_col_t column, const std::string &content, lxw_format 
 void SheetWriter::note(lxw_col_t column, const std::string &content, lxw_format *format)
 {
     const CellText cell(content);
+    count(cell.text().size());
     if (!cell.text().empty())
         record(worksheet_write_string(m_sheet, m_row, column, cell.text().c_str(), format));
 }
@@ -78,6 +87,7 @@ void SheetWriter::note(lxw_col_t column, const std::string &content, lxw_format 
 void SheetWriter::number(lxw_col_t column, double value)
 {
     widen(column, std::to_string(static_cast<long long>(value)).size());
+    count(0);
     record(worksheet_write_number(m_sheet, m_row, column, value, nullptr));
 }
 
@@ -89,6 +99,7 @@ void SheetWriter::value(lxw_col_t column, const SqlValue &value)
         return;
     }
     widen(column, value.displayText().size());
+    count(0);
     record(worksheet_write_number(m_sheet, m_row, column, amount, nullptr));
 }
 
@@ -98,6 +109,7 @@ void SheetWriter::link(lxw_col_t column, const std::string &sheetName)
     const std::string location = "internal:'" + sheetName + "'!A1";
     const CellText shown(sheetName);
     widen(column, shown.length());
+    count(location.size() + shown.text().size());
     record(worksheet_write_url_opt(m_sheet, m_row, column, location.c_str(), m_formats.link, shown.text().c_str(), nullptr));
 }
 
@@ -122,15 +134,19 @@ void SheetWriter::setLines(size_t lines)
 
 bool SheetWriter::hasRoomFor(size_t rows) const
 {
-    return m_row + rows <= LXW_ROW_MAX;
+    return !m_full && m_row + rows <= LXW_ROW_MAX;
 }
 
 bool SheetWriter::roomForLine()
 {
-    if (hasRoomFor(2))
+    const bool memory = m_memoryLimit == 0 || m_memory <= m_memoryLimit;
+    if (memory && hasRoomFor(2))
         return true;
-    if (!m_full && hasRoomFor(1)) {
-        note(0, "Further lines are not listed: a worksheet holds at most 1048576 rows.", m_formats.bold);
+    if (hasRoomFor(1)) {
+        note(0, memory ? "Further lines are not listed: a worksheet holds at most 1048576 rows."
+                       : "Further lines are not listed: the workbook keeps as many large sheets as the system lets "
+                         "the program keep files open.",
+             m_formats.bold);
         nextRow();
     }
     m_full = true;

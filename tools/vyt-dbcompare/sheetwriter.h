@@ -1,9 +1,11 @@
 #pragma once
 
+#include "celltext.h"
 #include "sqlvalue.h"
 
 #include <xlsxwriter.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,18 @@ struct ReportFormats {
 };
 
 // Writes one worksheet line by line: cells of the current row, the row cursor, the
-// sheet's row limit, and column widths that fit the longest text written.
+// sheet's row limit (and, for a sheet built in memory that may take only so much, that
+// limit), and column widths that fit the longest text written.
 class SheetWriter
 {
 public:
+    // Memory of one cell in libxlsxwriter's sheets built in memory, without its text.
+    static constexpr std::uint64_t cellBytes = 128;
+
     SheetWriter(lxw_worksheet *sheet, const ReportFormats &formats);
 
     void text(lxw_col_t column, const std::string &content, lxw_format *format = nullptr);
+    void text(lxw_col_t column, const CellText &cell, lxw_format *format = nullptr);
     // Text that may run over the empty cells to its right: it does not widen its column.
     void note(lxw_col_t column, const std::string &content, lxw_format *format = nullptr);
     void number(lxw_col_t column, double value);
@@ -36,10 +43,13 @@ public:
     // the row's cells are written.
     void setLines(size_t lines);
 
-    // Whether the given number of further rows still fits on the sheet.
+    // Lists lines only until the sheet takes about this much memory.
+    void limitMemory(std::uint64_t bytes) { m_memoryLimit = bytes; }
+
+    // Whether the given number of further rows still fits on the sheet, which is not full.
     bool hasRoomFor(size_t rows) const;
     // Whether one more listed line fits; when it does not, the sheet gets a line saying
-    // that what follows is not listed (once) and false is returned.
+    // that what follows is not listed (once), it is full, and false is returned.
     bool roomForLine();
     // Sets the column widths; the first write error, if any (LXW_NO_ERROR otherwise).
     lxw_error finish();
@@ -49,6 +59,7 @@ public:
 private:
     void record(lxw_error error);
     void widen(lxw_col_t column, size_t characters);
+    void count(size_t textBytes);
 
     lxw_worksheet *m_sheet;
     const ReportFormats &m_formats;
@@ -56,4 +67,6 @@ private:
     std::vector<size_t> m_widths;
     lxw_error m_error = LXW_NO_ERROR;
     bool m_full = false;
+    std::uint64_t m_memoryLimit = 0; // none
+    std::uint64_t m_memory = 0;      // by estimate
 };

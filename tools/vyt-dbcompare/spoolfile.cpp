@@ -1,9 +1,9 @@
 #include "spoolfile.h"
 
+#include "temporaryfolder.h"
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -48,10 +48,7 @@ std::FILE *openTemporary()
 // system has it, otherwise a file removed from its folder at once.
 std::FILE *openTemporary()
 {
-    std::error_code error;
-    std::string folder = std::filesystem::temp_directory_path(error).string();
-    if (error)
-        folder = "/tmp";
+    const std::string folder = TemporaryFolder::path();
     int descriptor = -1;
 #ifdef O_TMPFILE
     descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

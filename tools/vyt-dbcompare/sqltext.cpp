@@ -1,60 +1,74 @@
 #include "sqltext.h"
 
-#include <cstring>
-
-SqlText::CharClass SqlText::classOf(char c)
+SqlText::Joining SqlText::joiningOf(SqlTokenizer::Kind kind)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::strchr(" \t\n\r\f\v", c) && c != '\0')
-        return CharClass::Space;
-    if (c != '\0' && std::strchr("(),;", c))
-        return CharClass::Separator;
-    // Letters, digits, identifier characters and quotes: a blank between two of them keeps
-    // the tokens apart (x 'a' is not the blob x'a').
-    if (byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || (c != '\0' && std::strchr("_$'\"`[]", c)))
-        return CharClass::Word;
-    return CharClass::Operator;
+    switch (kind) {
+    case SqlTokenizer::Kind::Word:
+    case SqlTokenizer::Kind::Quoted: // x 'a' is not the blob x'a'
+        return Joining::Word;
+    case SqlTokenizer::Kind::Operator:
+    case SqlTokenizer::Kind::LineComment: // - --x is not the comment ---x
+    case SqlTokenizer::Kind::BlockComment:
+        return Joining::Operator;
+    case SqlTokenizer::Kind::Space:
+    case SqlTokenizer::Kind::Separator:
+        break;
+    }
+    return Joining::None;
 }
 
-size_t SqlText::quotedEnd(const std::string &text, size_t start)
+std::string SqlText::collapsed(const std::string &text, size_t begin, size_t end)
 {
-    const char close = text[start] == '[' ? ']' : text[start];
-    size_t position = start + 1;
-    while (position < text.size()) {
-        if (text[position] != close)
-            ++position;
-        else if (close != ']' && position + 1 < text.size() && text[position + 1] == close)
-            position += 2; // a doubled quote stands for itself
-        else
-            return position + 1;
+    std::string words;
+    bool pendingSpace = false;
+    for (size_t position = begin; position < end; ++position) {
+        if (SqlTokenizer::isSpace(text[position])) {
+            pendingSpace = !words.empty();
+            continue;
+        }
+        if (pendingSpace)
+            words += ' ';
+        pendingSpace = false;
+        words += text[position];
     }
-    return text.size();
+    return words;
+}
+
+// A comment in a form that reads back as the same comment: its words, and its line end or
+// closing mark whether or not the text had one.
+std::string SqlText::comment(const std::string &definition, const SqlTokenizer::Token &token)
+{
+    const size_t bodyBegin = token.begin + 2;
+    if (token.kind == SqlTokenizer::Kind::LineComment)
+        return "--" + collapsed(definition, bodyBegin, token.end) + "\n";
+    const bool closed = token.end - token.begin >= 4 && definition.compare(token.end - 2, 2, "*/") == 0;
+    return "/*" + collapsed(definition, bodyBegin, closed ? token.end - 2 : token.end) + "*/";
 }
 
 std::string SqlText::comparable(const std::string &definition)
 {
     std::string result;
     result.reserve(definition.size());
+    SqlTokenizer tokens(definition);
+    SqlTokenizer::Token token;
     bool pendingSpace = false;
-    for (size_t position = 0; position < definition.size();) {
-        const char c = definition[position];
-        const CharClass kind = classOf(c);
-        if (kind == CharClass::Space) {
+    Joining before = Joining::None;
+    while (tokens.next(token)) {
+        if (token.kind == SqlTokenizer::Kind::Space) {
             pendingSpace = !result.empty();
-            ++position;
             continue;
         }
-        if (pendingSpace) {
-            // Two words, or two operators (- -, < =), stay apart; anything else joins.
-            const CharClass before = classOf(result.back());
-            if (before == kind && kind != CharClass::Separator)
-                result += ' ';
-            pendingSpace = false;
-        }
-        const size_t end = std::strchr("'\"`[", c) ? quotedEnd(definition, position) : position + 1;
-        result.append(definition, position, end - position);
-        position = end;
+        const Joining joining = joiningOf(token.kind);
+        if (pendingSpace && joining != Joining::None && joining == before)
+            result += ' ';
+        pendingSpace = false;
+        const bool isComment = token.kind == SqlTokenizer::Kind::LineComment || token.kind == SqlTokenizer::Kind::BlockComment;
+        if (isComment)
+            result += comment(definition, token);
+        else
+            result.append(definition, token.begin, token.end - token.begin);
+        // A comment ends with its line end or closing mark: nothing joins it.
+        before = isComment ? Joining::None : joining;
     }
     return result;
 }

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -41,6 +43,43 @@ int compareIntegerReal(std::int64_t integer, double real)
         return threeWay(integer, truncated);
     const double fraction = real - static_cast<double>(truncated);
     return fraction > 0 ? -1 : (fraction < 0 ? 1 : 0);
+}
+
+// A real as SQLite writes it as text ("%!.15g"): in plain notation when its decimal exponent
+// is from -4 to 14, otherwise as d.ddde+XX, always with a digit after the point (100000.0,
+// 1.0e+15); infinity as Inf. The digits are the fewest that read back as the same real,
+// so that two reals that differ never read alike (SQLite itself writes at most 15).
+std::string realText(double real)
+{
+    if (std::isinf(real))
+        return real < 0 ? "-Inf" : "Inf";
+    if (std::isnan(real))
+        return "NaN";
+    if (real == 0)
+        return "0.0"; // SQLite writes no sign for a negative zero
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, real, std::chars_format::scientific);
+    const std::string scientific(buffer, result.ptr); // [-]d[.ddd]e(+|-)XX
+    const size_t mark = scientific.find('e');
+    const bool negative = scientific[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < mark; ++i) {
+        if (scientific[i] != '.')
+            digits += scientific[i];
+    }
+    const int exponent = std::atoi(scientific.c_str() + mark + 1);
+    std::string text = negative ? "-" : "";
+    if (exponent < -4 || exponent >= 15) {
+        text += digits.substr(0, 1) + "." + (digits.size() > 1 ? digits.substr(1) : std::string("0"));
+        const int size = std::abs(exponent);
+        return text + (exponent < 0 ? "e-" : "e+") + (size < 10 ? "0" : "") + std::to_string(size);
+    }
+    if (exponent < 0)
+        return text + "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    const size_t whole = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= whole)
+        return text + digits + std::string(whole - digits.size(), '0') + ".0";
+    return text + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
 } // namespace
@@ -148,14 +187,8 @@ std::string SqlValue::displayText() const
         return "NULL";
     case Type::Integer:
         return std::to_string(m_integer);
-    case Type::Real: {
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, m_real);
-        std::string text(buffer, result.ptr);
-        if (text.find_first_of(".eEni") == std::string::npos)
-            text += ".0";
-        return text;
-    }
+    case Type::Real:
+        return realText(m_real);
     case Type::Text:
         return m_bytes;
     case Type::Blob: {

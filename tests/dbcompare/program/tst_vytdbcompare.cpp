@@ -1,8 +1,11 @@
+#include "core/fullfolder.h"
 #include "fixturefiles.h"
 #include "reportwatch.h"
 #include "xlsxreader.h"
 
 #include <algorithm>
+
+#include <sys/resource.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +19,33 @@
 
 using Rows = QVector<QStringList>;
 Q_DECLARE_METATYPE(XlsxReader::CellType)
+
+// A child process started with a lower limit of open files: the soft one, and the hard one
+// as well when asked, so that the program cannot raise it again.
+class LimitedProcess : public QProcess
+{
+public:
+    LimitedProcess(rlim_t openFiles, bool hardLimit)
+        : m_openFiles(openFiles)
+        , m_hardLimit(hardLimit)
+    {
+    }
+
+protected:
+    void setupChildProcess() override
+    {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = m_openFiles;
+        if (m_hardLimit)
+            limit.rlim_max = m_openFiles;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+
+private:
+    rlim_t m_openFiles;
+    bool m_hardLimit;
+};
 
 // The comparison program run as a child process on SQLite files made here: what it finds,
 // how the workbook shows it, and how it fails.
@@ -41,6 +71,11 @@ class TestVytDbCompare : public QObject
     static Run runProgram(const QStringList &arguments)
     {
         QProcess program;
+        return runIn(program, arguments);
+    }
+
+    static Run runIn(QProcess &program, const QStringList &arguments)
+    {
         program.start(QStringLiteral(VYT_DBCOMPARE), arguments);
         Run run;
         if (program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit)
@@ -50,9 +85,17 @@ class TestVytDbCompare : public QObject
         return run;
     }
 
-    Run compare(const QString &db1, const QString &db2)
+    QStringList arguments(const QString &db1, const QString &db2) const
     {
-        return runProgram({QStringLiteral("-d"), db1, QStringLiteral("-c"), db2, QStringLiteral("-o"), path(QStringLiteral("report.xlsx"))});
+        return {QStringLiteral("-d"), db1, QStringLiteral("-c"), db2, QStringLiteral("-o"), path(QStringLiteral("report.xlsx"))};
+    }
+
+    Run compare(const QString &db1, const QString &db2) { return runProgram(arguments(db1, db2)); }
+
+    // The statement prefix that numbers the rows of an INSERT ... SELECT ... FROM n from 1.
+    static QString numbers(int count)
+    {
+        return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(count);
     }
 
     // Every file in the test folder with a digest of its content.
@@ -214,6 +257,21 @@ private Q_SLOTS:
             << Rows{{"Changed values (values: 4, rows: 4)"}, {"Key", "Column", "Value in DB1", "Value in DB2"},
                     {"id=1", "v", "NULL", ""}, {"id=2", "v", "x'0102'", "x'0103'"},
                     {"id=3", "v", "[invalid UTF-8] x'41FF42'", "AB"}, {"id=4", "v", "1 (integer)", "1 (text)"}};
+        // Both cells are cut to the cell limit where their texts are still equal: each says
+        // that the values differ in what is not shown.
+        const QString longText = QStringLiteral("printf('%.40000c', 'x') || '%1'");
+        const QString differsMark = QStringLiteral(" [... differs in the part not shown]");
+        const QString cutAlike = QString(32767 - differsMark.size(), QLatin1Char('x')) + differsMark;
+        QTest::newRow("long texts that differ only past the cut")
+            << QStringList{values, "INSERT INTO vals VALUES (1, " + longText.arg("a") + ")"}
+            << QStringList{values, "INSERT INTO vals VALUES (1, " + longText.arg("b") + ")"} << "vals"
+            << QStringList{"in both", "primary key (id)", "none", "0", "0", "1"} << Rows{{"id=1", "v", cutAlike, cutAlike}};
+        const QString amounts = QStringLiteral("CREATE TABLE amounts(k REAL PRIMARY KEY, v)");
+        QTest::newRow("an integral real against an integer, under a real key")
+            << QStringList{amounts, "INSERT INTO amounts VALUES (100000.0, 100000.0)"}
+            << QStringList{amounts, "INSERT INTO amounts VALUES (100000.0, 100000)"} << "amounts"
+            << QStringList{"in both", "primary key (k)", "none", "0", "0", "1"}
+            << Rows{{"k=100000.0", "v", "100000.0 (real)", "100000 (integer)"}};
 
         // Keys that are equal up to a NUL are different keys, and the key shows in full.
         const QString tags = QStringLiteral("CREATE TABLE tags(name TEXT PRIMARY KEY, n INTEGER)");
@@ -361,6 +419,11 @@ private Q_SLOTS:
         QTest::newRow("long escaped text is cut to fit a cell")
             << "replace(printf('%.5000c', 'x'), 'x', char(65535))" << "'x'"
             << QString(32761 / 7, QChar(0xFFFF)) + " [...]" << "x" << text;
+        // A cell holds 32767 UTF-16 units: a character beyond U+FFFF counts as two, and is
+        // kept whole or not at all.
+        QTest::newRow("long text of characters beyond U+FFFF is cut to fit a cell")
+            << "replace(printf('%.20000c', 'x'), 'x', char(128512))" << "'x'"
+            << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(32761 / 2) + " [...]" << "x" << text;
         QTest::newRow("integer") << "42" << "-7" << "42" << "-7" << number;
         QTest::newRow("real with a fraction") << "2.25" << "-0.125" << "2.25" << "-0.125" << number;
         QTest::newRow("large and small reals") << "1.5e300" << "2.5e-300" << "1.5e+300" << "2.5e-300" << number;
@@ -372,7 +435,7 @@ private Q_SLOTS:
                                              << "-9007199254740993" << "-9223372036854775808" << text;
         QTest::newRow("real that needs 17 digits is text") << "0.1 + 0.2" << "0.3"
                                                           << "0.30000000000000004" << "0.3" << text;
-        QTest::newRow("infinite real is text") << "1e999" << "-1e999" << "inf" << "-inf" << text;
+        QTest::newRow("infinite real is text") << "1e999" << "-1e999" << "Inf" << "-Inf" << text;
         QTest::newRow("digits stored as text stay text") << "'00417'" << "417" << "00417" << "417" << text;
         QTest::newRow("number-like text stays text") << "'1.5'" << "2.5" << "1.5" << "2.5" << text;
         QTest::newRow("blob") << "x'00FF41'" << "x''" << "x'00FF41'" << "x''" << text;
@@ -414,6 +477,141 @@ private Q_SLOTS:
         QCOMPARE(line->value(2).type, type);
         QVERIFY2(readsAs(line->value(2), shown1), qPrintable(line->value(2).text));
         QVERIFY2(readsAs(line->value(3), shown2), qPrintable(line->value(3).text));
+    }
+
+    // A real written as text reads as SQLite writes it, where SQLite writes all its digits:
+    // a real against the text SQLite makes of it shows the same text on both sides, each
+    // with its storage class, and a real key reads so as well.
+    void realsAsSqliteWritesThem_data()
+    {
+        QTest::addColumn<QString>("real");
+        for (const char *real : {"100000.0", "100.0", "1e14", "123456789012345.0", "1e15", "1e21", "1e100", "0.1", "2.25",
+                                 "-0.125", "12345.678", "0.0001", "0.00001", "1.5e300", "2.5e-300", "1e999", "-1e999"})
+            QTest::newRow(real) << QString::fromLatin1(real);
+    }
+    void realsAsSqliteWritesThem()
+    {
+        QFETCH(QString, real);
+        const QString vals = QStringLiteral("CREATE TABLE vals(k REAL PRIMARY KEY, v, n)");
+        QVERIFY(makeDatabase(path("a.db"), {vals, "INSERT INTO vals VALUES (" + real + ", " + real + ", 1)"}));
+        QVERIFY(makeDatabase(path("b.db"), {vals, "INSERT INTO vals VALUES (" + real + ", CAST(" + real + " AS TEXT), 2)"}));
+        QString sqliteText;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reals"));
+            db.setDatabaseName(path("b.db"));
+            QVERIFY(db.open());
+            QSqlQuery query(QStringLiteral("SELECT v FROM vals"), db);
+            QVERIFY(query.next());
+            sqliteText = query.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reals"));
+
+        const Run run = compare(path("a.db"), path("b.db"));
+        QCOMPARE(run.exitCode, 0);
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        const Rows sheet = workbook.rows(summaryLine(workbook, "vals").value(7));
+        QVERIFY2(containsInOrder(sheet, {{"Changed values (values: 2, rows: 1)"}, {"Key"},
+                                         {"k=" + sqliteText, "v", sqliteText + " (real)", sqliteText + " (text)"},
+                                         {"k=" + sqliteText, "n", "1", "2"}}),
+                 qPrintable(sqliteText));
+    }
+
+    // A temporary folder that fills up while the report is made: in a sheet's temporary
+    // file, in the files that keep the differences, or while the workbook is put together
+    // at the end. The run fails as a report that cannot be written and leaves nothing
+    // behind, the earlier report as it was.
+    void fullTemporaryFolder_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("text"); // SQL expression of each row's text
+        QTest::newRow("a sheet's temporary file") << 100000 << "printf('value %06d', i)";
+        QTest::newRow("the files of the differences") << 100000 << "printf('%.100c', 'x')";
+        QTest::newRow("the workbook put together") << 45000 << "printf('value %06d', i)";
+    }
+    void fullTemporaryFolder()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, text);
+        FullFolder temporary("8m");
+        if (!temporary.isMounted())
+            QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + temporary.reason()));
+        const QString table = QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT)");
+        QVERIFY(makeDatabase(path("a.db"), {table, numbers(rows) + "INSERT INTO t SELECT i, " + text + " FROM n"}));
+        QVERIFY(makeDatabase(path("b.db"), {table}));
+        QVERIFY(writeFile(QStringLiteral("report.xlsx"), "an earlier report"));
+        const QMap<QString, QByteArray> before = snapshot();
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        program.setProcessEnvironment(environment);
+        const Run run = runIn(program, arguments(path("a.db"), path("b.db")));
+        QCOMPARE(run.exitCode, 4);
+        QCOMPARE(run.err.filter(QRegularExpression(QStringLiteral("^vyt-dbcompare: "))).size(), 1);
+        QVERIFY2(run.out.filter(QStringLiteral("Report written")).isEmpty(), qPrintable(run.out.join('\n')));
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(temporary.entries(), QStringList());
+    }
+
+    // Each sheet written through a temporary file keeps it open until the workbook is
+    // finished. The report is written however many tables differ, under the usual limit of
+    // open files and under one far lower, which the program cannot raise: a table's lines
+    // are all listed, or as many as the sheets the program can still keep, and the sheet
+    // says so.
+    void manyTables_data()
+    {
+        QTest::addColumn<int>("tables");    // only in DB1
+        QTest::addColumn<int>("rows");      // of each of them
+        QTest::addColumn<int>("openFiles"); // the limit of the child
+        QTest::addColumn<bool>("hardLimit");
+        QTest::newRow("1100 tables, 1024 open files") << 1100 << 0 << 1024 << false;
+        QTest::newRow("small tables, 64 open files") << 200 << 20 << 64 << true;
+        QTest::newRow("large tables, 64 open files") << 80 << 4000 << 64 << true;
+    }
+    void manyTables()
+    {
+        QFETCH(int, tables);
+        QFETCH(int, rows);
+        QFETCH(int, openFiles);
+        QFETCH(bool, hardLimit);
+        QStringList statements;
+        for (int table = 1; table <= tables; ++table) {
+            const QString name = QStringLiteral("t%1").arg(table, 4, 10, QLatin1Char('0'));
+            statements << "CREATE TABLE " + name + "(a)";
+            if (rows > 0)
+                statements << numbers(rows) + "INSERT INTO " + name + " SELECT printf('row %d', i) FROM n";
+        }
+        QVERIFY(makeDatabase(path("a.db"), statements));
+        QVERIFY(makeDatabase(path("b.db"), {QStringLiteral("CREATE TABLE other(b)")}));
+
+        LimitedProcess program(static_cast<rlim_t>(openFiles), hardLimit);
+        const Run run = runIn(program, arguments(path("a.db"), path("b.db")));
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err.join(QLatin1Char('\n'))));
+        QCOMPARE(run.exitCode, 0);
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        QCOMPARE(workbook.sheetNames().size(), tables + 2);
+        int complete = 0;
+        int shortened = 0;
+        for (int table = 1; table <= tables; ++table) {
+            const QString name = QStringLiteral("t%1").arg(table, 4, 10, QLatin1Char('0'));
+            const QStringList line = summaryLine(workbook, name);
+            QCOMPARE(line.mid(1, 6), (QStringList{"only in DB1", "", "", "0", QString::number(rows), "0"}));
+            const Rows sheet = workbook.rows(line.value(7));
+            QCOMPARE(sheet.value(0), (QStringList{"Table", name}));
+            if (sectionMismatch(sheet).isEmpty()) {
+                ++complete;
+                continue;
+            }
+            QCOMPARE(sheet.constLast().value(0),
+                     QStringLiteral("Further lines are not listed: the workbook keeps as many large sheets as the "
+                                    "system lets the program keep files open."));
+            ++shortened;
+        }
+        QVERIFY(complete > 0);
+        // Only where large sheets outnumber the files the program may keep.
+        QCOMPARE(shortened > 0, rows > 1000);
     }
 
     // Schemas that differ while the rows are the same: the Summary's result, the table's
@@ -466,6 +664,40 @@ private Q_SLOTS:
         QTest::newRow("a blank between two operators is kept")
             << (parts + QStringList{minusMinus}) << (parts + QStringList{comment}) << QString() << QString() << noTable
             << Rows{{"view sums", "definition differs", minusMinus, comment, "sums"}} << Rows();
+
+        // An apostrophe in a comment starts no string: the white space inside the string
+        // literals after it still counts.
+        const QString codes = QStringLiteral("CREATE TABLE codes(a TEXT -- the customer's code\nCHECK (a <> 'x  y'))");
+        const QString otherCodes = QStringLiteral("CREATE TABLE codes(a TEXT -- the customer's code\nCHECK (a <> 'x y'))");
+        QTest::newRow("apostrophe in a line comment of a table")
+            << QStringList{codes} << QStringList{otherCodes} << "codes" << "definition differs"
+            << QStringLiteral("Differences in 1 of 1 tables and in 1 schema object; rows added are only in DB2, rows removed only in DB1.")
+            << Rows{{"table codes", "definition differs", codes, otherCodes, "codes"}}
+            << Rows{{"table codes", "definition differs", codes, otherCodes}};
+        const QString label = QStringLiteral("CREATE VIEW label AS SELECT -- don't\n'a  b' AS label");
+        const QString otherLabel = QStringLiteral("CREATE VIEW label AS SELECT -- don't\n'a b' AS label");
+        QTest::newRow("apostrophe in a line comment of a view")
+            << (parts + QStringList{label}) << (parts + QStringList{otherLabel}) << QString() << QString() << noTable
+            << Rows{{"view label", "definition differs", label, otherLabel, "label"}} << Rows();
+        const QString rule = QStringLiteral("CREATE TRIGGER parts_rule AFTER INSERT ON parts BEGIN /* customer's rule */ "
+                                            "UPDATE parts SET code = '%1' WHERE id = new.id; END");
+        QTest::newRow("apostrophe in a block comment of a trigger")
+            << (parts + QStringList{rule.arg("new  row")}) << (parts + QStringList{rule.arg("new row")}) << "parts"
+            << "trigger parts_rule differs" << oneTable
+            << Rows{{"trigger parts_rule", "definition differs", rule.arg("new  row"), rule.arg("new row"), "parts"}}
+            << Rows{{"trigger parts_rule", "definition differs", rule.arg("new  row"), rule.arg("new row")}};
+        // The line end that closes a comment ends it: what follows is part of the definition.
+        const QString twoColumns = QStringLiteral("CREATE VIEW pair AS SELECT 1 AS a -- note\n, 2 AS b");
+        const QString oneColumn = QStringLiteral("CREATE VIEW pair AS SELECT 1 AS a -- note , 2 AS b");
+        QTest::newRow("a line comment ends at its line end")
+            << (parts + QStringList{twoColumns}) << (parts + QStringList{oneColumn}) << QString() << QString() << noTable
+            << Rows{{"view pair", "definition differs", twoColumns, oneColumn, "pair"}} << Rows();
+        const QString note = QStringLiteral("CREATE VIEW noted AS SELECT 1 AS a /* %1 */");
+        QTest::newRow("the text of a comment counts")
+            << (parts + QStringList{note.arg("price in cents")}) << (parts + QStringList{note.arg("price in euros")})
+            << QString() << QString() << noTable
+            << Rows{{"view noted", "definition differs", note.arg("price in cents"), note.arg("price in euros"), "noted"}}
+            << Rows();
 
         // Each change of a column's declaration: the definitions side by side, and what the
         // catalogue tells apart named as well.
@@ -573,6 +805,12 @@ private Q_SLOTS:
                            "CREATE INDEX parts_name ON parts ( name )",
                            "CREATE VIEW cheap AS\n    SELECT name\n    FROM parts\n    WHERE price < 1\n      AND name <> 'x  y'"}
             << false << 1;
+        QTest::newRow("white space after a comment with an apostrophe")
+            << QStringList{"CREATE TABLE pairs(a, -- don't\nb)"} << QStringList{"CREATE TABLE pairs(a, -- don't\nb  )"}
+            << false << 1;
+        QTest::newRow("white space inside comments, line ends")
+            << QStringList{"CREATE TABLE pairs(a, /* the  first */ b -- the second\n)"}
+            << QStringList{"CREATE TABLE pairs(a,/*the first*/b  --  the second  \r\n  )"} << false << 1;
         // The virtual table is compared by its definition and rows; the tables that keep its
         // index are not listed, although their content differs with the order of insertion.
         const QString docs = QStringLiteral("CREATE VIRTUAL TABLE docs USING fts5(title, body)");
@@ -612,7 +850,14 @@ private Q_SLOTS:
     {
         const QStringList names{"a/b:c*?[x]\\", "Summary", "HISTORY", "'quoted'", "",
                                 "refrigerant_charge_values_per_compressor_A", "refrigerant_charge_values_per_compressor_B",
-                                QStringLiteral("K\u00e4ltemittel_\u00dcbersicht_f\u00fcr_alle_Ger\u00e4tevarianten")};
+                                QStringLiteral("K\u00e4ltemittel_\u00dcbersicht_f\u00fcr_alle_Ger\u00e4tevarianten"),
+                                // 40 UTF-16 units, as a sheet name counts them
+                                QString::fromUtf8("\xF0\x9F\x98\x80").repeated(20),
+                                // the same ignoring case, which Excel does for every letter
+                                QStringLiteral("\u00c4"), QStringLiteral("\u00e4"),
+                                QStringLiteral("\u00e4\u00f6\u00fc").repeated(12), QStringLiteral("\u00c4\u00d6\u00dc").repeated(12),
+                                QStringLiteral("\u03a3\u03c4\u03bf\u03ba"), QStringLiteral("\u03c3\u03c4\u03bf\u03ba"),
+                                QStringLiteral("\u0416\u0443\u0440\u043d\u0430\u043b"), QStringLiteral("\u0436\u0443\u0440\u043d\u0430\u043b")};
         QStringList statements;
         for (const QString &name : names) {
             const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
@@ -632,7 +877,7 @@ private Q_SLOTS:
             QVERIFY2(!sheet.isEmpty() && sheet.size() <= 31, qPrintable(sheet));
             QVERIFY2(!sheet.contains(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\']"))), qPrintable(sheet));
             QVERIFY(sheet.compare(QStringLiteral("history"), Qt::CaseInsensitive) != 0);
-            folded.insert(sheet.toLower());
+            folded.insert(sheet.toCaseFolded());
         }
         QCOMPARE(folded.size(), sheets.size());
         for (const QString &name : names) {

@@ -1,0 +1,125 @@
+#include "sheetstorage.h"
+
+#include "differencespool.h"
+#include "openfilelimit.h"
+#include "sheetwriter.h"
+#include "tabledifference.h"
+#include "temporaryfolder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Files kept for what the program opens besides the sheets: the files of the differences,
+// SQLite's temporary files, and those of putting the workbook together.
+constexpr size_t reservedFiles = 32;
+// Cells of a sheet besides its listed lines: its headings and headers.
+constexpr std::uint64_t headingCells = 32;
+// What the workbook's parts hold per sheet besides its cells (its entries in the
+// workbook's lists, its link on the summary), and beyond the parts' estimates.
+constexpr std::uint64_t bytesPerSheet = 512;
+constexpr std::uint64_t spareBytes = 1024 * 1024;
+constexpr double megabyte = 1024.0 * 1024.0;
+
+std::uint64_t fileSize(std::FILE *file)
+{
+#ifdef _WIN32
+    const long long size = _ftelli64(file);
+#else
+    const long long size = ftello(file);
+#endif
+    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
+std::string megabytes(std::uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / megabyte);
+    return text;
+}
+
+} // namespace
+
+void SheetStorage::start(lxw_workbook_options &options)
+{
+    const size_t files = OpenFileLimit::filesLeft();
+    m_filesLeft = files > reservedFiles ? files - reservedFiles : 0;
+#ifndef _WIN32
+    // On Windows libxlsxwriter opens its files with the ANSI code page; there it finds the
+    // user's temporary folder itself.
+    m_folder = TemporaryFolder::path();
+    options.tmpdir = &m_folder[0];
+#else
+    (void)options;
+#endif
+}
+
+SheetStorage::Place SheetStorage::placeSummary()
+{
+    if (m_filesLeft == 0)
+        return Place::Memory;
+    --m_filesLeft;
+    return Place::File;
+}
+
+std::uint64_t SheetStorage::estimate(const TableDifference &table, const DifferenceSpool &spool)
+{
+    std::uint64_t bytes = (spool.cells() + headingCells + 4 * table.columnDifferences.size()) * SheetWriter::cellBytes + spool.valueBytes();
+    for (const SchemaDifference &difference : table.schemaDifferences)
+        bytes += 4 * SheetWriter::cellBytes + difference.db1Text.size() + difference.db2Text.size();
+    return bytes;
+}
+
+SheetStorage::Place SheetStorage::placeTable(const TableDifference &table, const DifferenceSpool &spool)
+{
+    const std::uint64_t bytes = estimate(table, spool);
+    if (bytes <= memoryLimit) {
+        m_inMemory += bytes;
+        return Place::Memory;
+    }
+    if (m_filesLeft > 0) {
+        --m_filesLeft;
+        return Place::File;
+    }
+    m_inMemory += memoryLimit;
+    return Place::ShortenedInMemory;
+}
+
+void SheetStorage::prepare(lxw_workbook *workbook, Place place)
+{
+    // libxlsxwriter reads the option as each sheet is created.
+    workbook->options.constant_memory = place == Place::File ? LXW_TRUE : LXW_FALSE;
+}
+
+bool SheetStorage::checkWritten(lxw_worksheet *worksheet, Failure &failure)
+{
+    std::FILE *file = worksheet->optimize_tmpfile;
+    if (!file)
+        return true;
+    // The last row waits in memory until the next one starts; it is written now, so that
+    // the file is complete and putting the workbook together writes nothing more into it.
+    if (worksheet->optimize_row)
+        lxw_worksheet_write_single_row(worksheet);
+    errno = 0;
+    if (std::fflush(file) != 0 || std::ferror(file))
+        return failure.set(ExitCode::ReportNotWritten, std::string("a temporary file of the report cannot be written: ")
+                                                           + (errno != 0 ? std::strerror(errno) : "a write failed"));
+    m_largestFile = std::max(m_largestFile, fileSize(file));
+    return true;
+}
+
+bool SheetStorage::checkRoomToFinish(size_t sheets, Failure &failure) const
+{
+    // Each part is copied into a temporary file of its own and from there into the
+    // workbook, one after the other: a sheet's file and its copy are there at once.
+    const std::uint64_t needed = std::max(m_largestFile, m_inMemory) + sheets * bytesPerSheet + spareBytes;
+    std::uint64_t available = 0;
+    if (!TemporaryFolder::freeSpace(available) || available >= needed)
+        return true;
+    return failure.set(ExitCode::ReportNotWritten, "the temporary folder '" + TemporaryFolder::path()
+                                                       + "' has no room to put the workbook together: it needs about "
+                                                       + megabytes(needed) + " and has " + megabytes(available));
+}
