@@ -123,6 +123,8 @@ void CReportProc::makeConnections()
             queued);
     connect(deletion, &CReportDBOps::deleteAllCReportDataFinished, this, &CReportProc::setProcessDeleteFinishedState,
             queued);
+    // The reason of a failed export arrives just before its end.
+    connect(exporter, &CReportExp::exportFailed, this, &CReportProc::setExportFailure, queued);
 }
 
 void CReportProc::startWorkerThreads()
@@ -219,6 +221,16 @@ void CReportProc::blockingCancelProcessing()
 
 void CReportProc::setProcessState(int state)
 {
+    changeState(state, QString());
+}
+
+void CReportProc::changeState(int state, const QString &exportError)
+{
+    // The failure is in place before the state that shows it is announced.
+    if (exportError != m_exportError) {
+        m_exportError = exportError;
+        Q_EMIT exportErrorChanged();
+    }
     if (state == m_processState)
         return;
     m_processState = state;
@@ -254,14 +266,22 @@ void CReportProc::setProcessSuspendedState()
 void CReportProc::setProcessStartedExpState(int type)
 {
     const bool csv = type == CReportExp::EXP_CSV_ALL || type == CReportExp::EXP_CSV_KPI;
+    m_pendingExportError.clear();
     setProcessState(csv ? PROC_EXPCSV_START : PROC_EXP_START);
     Q_EMIT exportStarted(type);
+}
+
+void CReportProc::setExportFailure(int type, const QString &reason)
+{
+    Q_UNUSED(type)
+    m_pendingExportError = reason;
 }
 
 void CReportProc::setProcessFinishedExpState(int type)
 {
     const bool csv = type == CReportExp::EXP_CSV_ALL || type == CReportExp::EXP_CSV_KPI;
-    setProcessState(csv ? PROC_EXPCSV_END : PROC_EXP_END);
+    changeState(csv ? PROC_EXPCSV_END : PROC_EXP_END, m_pendingExportError);
+    m_pendingExportError.clear();
     Q_EMIT exportFinished(type);
 }
 

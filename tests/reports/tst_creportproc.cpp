@@ -96,6 +96,8 @@ class TestCReportProc : public QObject
                 [this](int type) { m_events << QStringLiteral("exportStarted %1").arg(type); });
         connect(proc, &CReportProc::exportFinished, this,
                 [this](int type) { m_events << QStringLiteral("exportFinished %1").arg(type); });
+        connect(proc, &CReportProc::exportErrorChanged, this,
+                [this, proc] { m_events << QStringLiteral("exportError ") + proc->exportError(); });
         proc->setReportsPath(url(m_folder.path()));
         return proc;
     }
@@ -421,6 +423,48 @@ private Q_SLOTS:
                                         QStringLiteral("state %1").arg(endState),
                                         QStringLiteral("exportFinished %1").arg(type)}));
         QVERIFY(!QDir(out.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // A failed export: its reason is in exportError before its end state is announced and
+    // stays while that state lasts; the next export starts without it, and so does any
+    // other state.
+    void failedExport_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("full dump") << int(CReportExp::EXP_CSV_ALL);
+        QTest::newRow("key figures") << int(CReportExp::EXP_CSV_KPI);
+        QTest::newRow("period") << int(CReportExp::EXP_CSV_KPI_RANGE);
+    }
+    void failedExport()
+    {
+        QFETCH(int, type);
+        QTemporaryDir out;
+        const QString folder = out.filePath(QStringLiteral("missing"));
+        const QString target = type == CReportExp::EXP_CSV_ALL ? folder + QStringLiteral("/all.csv") : folder;
+        const QString reason = QStringLiteral("No such file or directory");
+        CReportProc *proc = makeController();
+        const auto runExport = [&] {
+            m_events.clear();
+            Q_EMIT proc->exportToFile(type, url(target), QDate(2024, 6, 1), QDate(2024, 6, 10));
+            QTRY_VERIFY(m_events.contains(QStringLiteral("exportFinished %1").arg(type)));
+        };
+
+        runExport();
+        QStringList failed = exportEvents(type);
+        failed.insert(2, QStringLiteral("exportError ") + reason);
+        QCOMPARE(m_events, failed);
+        QCOMPARE(proc->exportError(), reason);
+
+        QVERIFY(QDir().mkpath(folder));
+        runExport();
+        QCOMPARE(m_events, QStringList{QStringLiteral("exportError ")} + exportEvents(type));
+        QCOMPARE(proc->exportError(), QString());
+
+        QVERIFY(QDir(folder).removeRecursively());
+        runExport();
+        QCOMPARE(proc->exportError(), reason);
+        proc->setProcessState(CReportProc::PROC_FINISHED);
+        QCOMPARE(proc->exportError(), QString());
     }
 
     // STOP with a period export queued behind a full dump: it stops the dump after its
