@@ -62,6 +62,18 @@ CReportProc::CReportProc(QObject *parent)
 
 CReportProc::~CReportProc()
 {
+    stopWorkerThreads();
+}
+
+// A worker still busy when the controller goes (the program quits) is stopped as STOP stops
+// it, the collection and the export after their current item, and waited for; the
+// statistics and a deletion are waited for. A thread that is still busy after the usual
+// wait is waited for all the same: left running, it would go on while the process ends, on
+// objects that are being destroyed.
+void CReportProc::stopWorkerThreads()
+{
+    Q_EMIT stopFileGlobbing();
+    Q_EMIT stopExport();
     const QPair<QThread *, QObject *> workers[] = {{m_collectionThread, m_fileGlobber},
                                                    {m_statisticsThread, m_statistics},
                                                    {m_exportThread, m_exporter},
@@ -69,13 +81,12 @@ CReportProc::~CReportProc()
     for (const auto &worker : workers)
         worker.first->exit(0);
     for (const auto &worker : workers) {
-        if (worker.first->wait(kThreadWaitMs)) {
-            delete worker.second;
-        } else {
-            // An object may not be destroyed while its thread still runs it: a thread that
-            // did not end keeps its worker, and itself, for the rest of the process.
-            worker.first->setParent(nullptr);
+        if (!worker.first->wait(kThreadWaitMs)) {
+            qDebug() << "[CReportProc]" << "(destructor)" << "WARN: thread" << worker.first->objectName()
+                     << "still busy after" << kThreadWaitMs << "ms, waiting for it to end";
+            worker.first->wait();
         }
+        delete worker.second;
     }
 }
 

@@ -159,6 +159,7 @@ private:
     void readSettings();
     void makeConnections();
     void startWorkerThreads();
+    void stopWorkerThreads();
     // Enters the state with the export failure that goes with it (empty for any state but
     // the end of a failed export).
     void changeState(int state, const QString &exportError);

@@ -13,7 +13,42 @@
 #include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
+
+namespace {
+// Opens a gate once a message holding the text is logged, on whichever thread logs it.
+class OpenOnMessage
+{
+public:
+    OpenOnMessage(ThreadGate *gate, const QString &text)
+    {
+        s_gate = gate;
+        s_text = text;
+        m_previous = qInstallMessageHandler(&OpenOnMessage::handler);
+    }
+    ~OpenOnMessage()
+    {
+        qInstallMessageHandler(m_previous);
+        s_gate = nullptr;
+    }
+    OpenOnMessage(const OpenOnMessage &) = delete;
+    OpenOnMessage &operator=(const OpenOnMessage &) = delete;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &msg)
+    {
+        if (s_gate && msg.contains(s_text))
+            s_gate->open();
+    }
+
+    static ThreadGate *s_gate;
+    static QString s_text;
+    QtMessageHandler m_previous;
+};
+ThreadGate *OpenOnMessage::s_gate = nullptr;
+QString OpenOnMessage::s_text;
+}
 
 // The report controller over a real report folder, with its real worker threads, the global
 // thread pool and the real database: state sequences of processing, suspension,
@@ -540,6 +575,25 @@ private Q_SLOTS:
         Q_EMIT proc->exportToFile(CReportExp::EXP_CSV_KPI_RANGE, url(out.path()), QDate(2024, 6, 1), QDate(2024, 7, 1));
         QTRY_COMPARE(m_events, exportEvents(CReportExp::EXP_CSV_KPI_RANGE));
         QCOMPARE(lines(firstPass), 5);
+    }
+
+    // A worker thread still busy when the controller goes is waited for until it has
+    // ended, also beyond the usual ten seconds, and the controller says so in the log: a
+    // thread left running would go on while the process ends.
+    void busyWorkerWaitedFor()
+    {
+        CReportProc *proc = makeController();
+        QThread *deletion = proc->findChild<QThread *>(QStringLiteral("ReportDeletion"));
+        QVERIFY(deletion);
+        std::atomic<bool> ended{false};
+        connect(deletion, &QThread::finished, deletion, [&ended] { ended = true; }, Qt::DirectConnection);
+        ThreadGate busy(deletion);
+        {
+            OpenOnMessage whenWaitedOn(&busy, QStringLiteral("[CReportProc] (destructor) WARN: thread \"ReportDeletion\" "
+                                                             "still busy after 10000 ms, waiting for it to end"));
+            m_proc.reset();
+        }
+        QVERIFY(ended);
     }
 
     void deleteAll()
