@@ -11,7 +11,8 @@ import "../Theme"
 // with deleting all data, and the key-figure and full CSV exports. Everything shown is a
 // property of the report controller or the file counter; every action goes to the
 // controller. The page state follows the controller's signals and is taken from its
-// processState when the page is created, so a reopened page shows a running job.
+// processState when the page is created, so a reopened page shows a running job. An export
+// that failed shows its reason in red in the status text's place.
 Rectangle {
     id: root
 
@@ -43,6 +44,12 @@ Rectangle {
     }
 
     function setProcessStateText() {
+        var failure = reportsProc.exportError
+        statusText.failed = failure !== ""
+        if (statusText.failed) {
+            statusText.text = qsTr("Failed to export CSV file") + ": " + failure
+            return
+        }
         switch (reportsProc.processState) {
         case CReportProc.PROC_GLOBBING: statusText.text = qsTr("Searching for report files"); break
         case CReportProc.PROC_SUSPENDED: statusText.text = qsTr("Processing suspended"); break
@@ -261,9 +268,13 @@ Rectangle {
                     Text {
                         id: statusText
                         objectName: "statusText"
+
+                        // Set with the text: the text tells of a failed export.
+                        property bool failed: false
+
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        color: Theme.areaColor
+                        color: failed ? "red" : Theme.areaColor
                         wrapMode: Text.WordWrap
                     }
 

@@ -43,6 +43,8 @@ void AppStartup::shutdown()
 
 int AppStartup::run(int argc, char *argv[], const QUrl &mainUrl)
 {
+    // Before the first message: the console may be gone already.
+    SignalQuitter::ignoreClosedConsole();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     setIdentity();
 

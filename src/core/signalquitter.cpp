@@ -88,6 +88,14 @@ SignalQuitter::~SignalQuitter()
         ::sigaction(kSignals[i], &s_previous[i], nullptr);
 }
 
+void SignalQuitter::ignoreClosedConsole()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 void SignalQuitter::readSignals()
 {
     unsigned char numbers[64];
@@ -107,6 +115,10 @@ SignalQuitter::SignalQuitter(QObject *parent)
 }
 
 SignalQuitter::~SignalQuitter() = default;
+
+void SignalQuitter::ignoreClosedConsole()
+{
+}
 
 void SignalQuitter::readSignals()
 {

@@ -25,6 +25,12 @@ public:
     // True when the handlers are installed and watched.
     bool isWatching() const { return m_notifier != nullptr; }
 
+    // Standard error only copies the log to a console; a console that goes away (a pipe
+    // whose reader has ended, as in "PELKO_Tools 2>&1 | head -1") must not end the program.
+    // SIGPIPE is ignored from here on, so a write to it fails instead (EPIPE) and the log
+    // file still gets every line. Programs started through QProcess get the default back.
+    static void ignoreClosedConsole();
+
 private:
     void readSignals();
 

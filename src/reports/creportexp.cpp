@@ -90,6 +90,7 @@ bool CReportExp::exportTo(int type, QString path, QDate dateFrom, QDate dateTo)
 bool CReportExp::dispatch(int type, const QString &path, const QDate &dateFrom, const QDate &dateTo)
 {
     Q_EMIT exportStarted(type);
+    m_failure.clear();
     bool result = false;
     switch (type) {
     case EXP_CSV_ALL:
@@ -102,17 +103,35 @@ bool CReportExp::dispatch(int type, const QString &path, const QDate &dateFrom, 
         result = exportKpiToCSV(path, dateFrom, dateTo);
         break;
     default:
+        fail(QStringLiteral("unknown export type %1").arg(type));
         break;
     }
+    // Never an empty reason: the page tells a failure by its reason.
+    if (!result)
+        Q_EMIT exportFailed(type, m_failure.isEmpty() ? QStringLiteral("Unknown error") : m_failure);
     Q_EMIT exportFinished(type);
     return result;
+}
+
+bool CReportExp::fail(const QString &reason)
+{
+    m_failure = reason;
+    return false;
+}
+
+bool CReportExp::openFile(ReplacingFile &file, const QString &url, const char *method)
+{
+    if (file.open())
+        return true;
+    qDebug() << "[CReportExp]" << method << "Could not open file for writing" << url << file.errorString();
+    return fail(file.errorString());
 }
 
 bool CReportExp::openConnection(QSqlDatabase *db)
 {
     // A connection that does not open has been announced by getDatabase.
     *db = GlobalUtility::getDatabase();
-    return db->isOpen();
+    return db->isOpen() || fail(db->lastError().text());
 }
 
 bool CReportExp::runQuery(QSqlQuery &query, const QString &statement, const QVariantMap &bindings,
@@ -128,7 +147,7 @@ bool CReportExp::runQuery(QSqlQuery &query, const QString &statement, const QVar
     const QString error = query.lastError().text();
     qDebug() << "[CReportExp]" << method << "ERROR:" << error;
     GlobalUtility::emitDatabaseError(error);
-    return false;
+    return fail(error);
 }
 
 bool CReportExp::writeRows(QSqlQuery &query, QTextStream &out, const char *method)
@@ -156,7 +175,7 @@ bool CReportExp::commitFile(ReplacingFile &file, const QString &path, const char
     if (file.commit())
         return true;
     qDebug() << "[CReportExp]" << method << "ERROR: could not write file" << path << file.errorString();
-    return false;
+    return fail(file.errorString());
 }
 
 bool CReportExp::exportAllToCSV(QString filepath)
@@ -167,10 +186,8 @@ bool CReportExp::exportAllToCSV(QString filepath)
     // earlier file of the same name as it was.
     const QString path = QUrl(filepath).toLocalFile();
     ReplacingFile file(path);
-    if (!file.open()) {
-        qDebug() << "[CReportExp]" << method << "Could not open file for writing" << filepath;
+    if (!openFile(file, filepath, method))
         return false;
-    }
     QSqlDatabase db;
     if (!openConnection(&db))
         return false;
@@ -225,10 +242,8 @@ bool CReportExp::exportKpiToCSV(QString filepath, QDate dateFrom, QDate dateTo)
         // file of that name, and the files already written stay complete.
         const QString path = folder.filePath(today + kpi.suffix + QStringLiteral(".csv"));
         ReplacingFile file(path);
-        if (!file.open()) {
-            qDebug() << "[CReportExp]" << method << "Could not open file for writing" << filepath;
+        if (!openFile(file, filepath, method))
             return false;
-        }
         if (!db.isValid() && !openConnection(&db))
             return false;
         QSqlQuery query(db);

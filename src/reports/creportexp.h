@@ -15,7 +15,8 @@ class QTextStream;
 // Writes the report database out as semicolon-separated text, on the export thread: the
 // full dump of every result into one file, or the three key-figure files (first-pass rate,
 // reports per unit, failures per test item) into a folder, optionally for a period of
-// report dates. Rows are streamed from the query into the file one line at a time.
+// report dates. Rows are streamed from the query into the file one line at a time. An
+// export that fails says why (exportFailed) before it announces its end.
 class CReportExp : public QObject
 {
     Q_OBJECT
@@ -43,10 +44,16 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void exportStarted(int expType);
+    // The export of exportTo failed: sent just before its exportFinished, with the reason
+    // (the file system's or the database's error text). A stopped export has not failed.
+    void exportFailed(int expType, QString reason);
     void exportFinished(int expType);
 
 private:
     bool dispatch(int type, const QString &path, const QDate &dateFrom, const QDate &dateTo);
+    // Keeps the reason of the failure for exportFailed; returns false.
+    bool fail(const QString &reason);
+    bool openFile(ReplacingFile &file, const QString &url, const char *method);
     bool openConnection(QSqlDatabase *db);
     bool runQuery(QSqlQuery &query, const QString &statement, const QVariantMap &bindings, const char *method);
     // Streams the rows into the file; false when a stop request ended them.
@@ -55,4 +62,6 @@ private:
     bool commitFile(ReplacingFile &file, const QString &path, const char *method);
 
     SerialRequests m_requests;
+    // Why the export under way failed; empty while it has not.
+    QString m_failure;
 };

@@ -62,6 +62,18 @@ CReportProc::CReportProc(QObject *parent)
 
 CReportProc::~CReportProc()
 {
+    stopWorkerThreads();
+}
+
+// A worker still busy when the controller goes (the program quits) is stopped as STOP stops
+// it, the collection and the export after their current item, and waited for; the
+// statistics and a deletion are waited for. A thread that is still busy after the usual
+// wait is waited for all the same: left running, it would go on while the process ends, on
+// objects that are being destroyed.
+void CReportProc::stopWorkerThreads()
+{
+    Q_EMIT stopFileGlobbing();
+    Q_EMIT stopExport();
     const QPair<QThread *, QObject *> workers[] = {{m_collectionThread, m_fileGlobber},
                                                    {m_statisticsThread, m_statistics},
                                                    {m_exportThread, m_exporter},
@@ -69,13 +81,12 @@ CReportProc::~CReportProc()
     for (const auto &worker : workers)
         worker.first->exit(0);
     for (const auto &worker : workers) {
-        if (worker.first->wait(kThreadWaitMs)) {
-            delete worker.second;
-        } else {
-            // An object may not be destroyed while its thread still runs it: a thread that
-            // did not end keeps its worker, and itself, for the rest of the process.
-            worker.first->setParent(nullptr);
+        if (!worker.first->wait(kThreadWaitMs)) {
+            qDebug() << "[CReportProc]" << "(destructor)" << "WARN: thread" << worker.first->objectName()
+                     << "still busy after" << kThreadWaitMs << "ms, waiting for it to end";
+            worker.first->wait();
         }
+        delete worker.second;
     }
 }
 
@@ -123,6 +134,8 @@ void CReportProc::makeConnections()
             queued);
     connect(deletion, &CReportDBOps::deleteAllCReportDataFinished, this, &CReportProc::setProcessDeleteFinishedState,
             queued);
+    // The reason of a failed export arrives just before its end.
+    connect(exporter, &CReportExp::exportFailed, this, &CReportProc::setExportFailure, queued);
 }
 
 void CReportProc::startWorkerThreads()
@@ -219,6 +232,16 @@ void CReportProc::blockingCancelProcessing()
 
 void CReportProc::setProcessState(int state)
 {
+    changeState(state, QString());
+}
+
+void CReportProc::changeState(int state, const QString &exportError)
+{
+    // The failure is in place before the state that shows it is announced.
+    if (exportError != m_exportError) {
+        m_exportError = exportError;
+        Q_EMIT exportErrorChanged();
+    }
     if (state == m_processState)
         return;
     m_processState = state;
@@ -254,14 +277,22 @@ void CReportProc::setProcessSuspendedState()
 void CReportProc::setProcessStartedExpState(int type)
 {
     const bool csv = type == CReportExp::EXP_CSV_ALL || type == CReportExp::EXP_CSV_KPI;
+    m_pendingExportError.clear();
     setProcessState(csv ? PROC_EXPCSV_START : PROC_EXP_START);
     Q_EMIT exportStarted(type);
+}
+
+void CReportProc::setExportFailure(int type, const QString &reason)
+{
+    Q_UNUSED(type)
+    m_pendingExportError = reason;
 }
 
 void CReportProc::setProcessFinishedExpState(int type)
 {
     const bool csv = type == CReportExp::EXP_CSV_ALL || type == CReportExp::EXP_CSV_KPI;
-    setProcessState(csv ? PROC_EXPCSV_END : PROC_EXP_END);
+    changeState(csv ? PROC_EXPCSV_END : PROC_EXP_END, m_pendingExportError);
+    m_pendingExportError.clear();
     Q_EMIT exportFinished(type);
 }
 

@@ -34,6 +34,9 @@ class CReportProc : public QObject
     Q_PROPERTY(QString lastExpKPIRangeFolder READ lastExpKPIRangeFolder NOTIFY lastExpKPIRangeFolderChanged FINAL)
     Q_PROPERTY(QDate expFromDate READ expFromDate WRITE setExpFromDate NOTIFY expFromDateChanged FINAL)
     Q_PROPERTY(QDate expToDate READ expToDate WRITE setExpToDate NOTIFY expToDateChanged FINAL)
+    // Why the last export failed, while processState is that export's end; empty otherwise
+    // (also after a stopped export, which has not failed).
+    Q_PROPERTY(QString exportError READ exportError NOTIFY exportErrorChanged FINAL)
 
 public:
     enum State {
@@ -73,6 +76,7 @@ public:
     QString lastExpKPIRangeFolder() const { return m_lastExpKPIRangeFolder; }
     QDate expFromDate() const { return m_expFromDate; }
     QDate expToDate() const { return m_expToDate; }
+    QString exportError() const { return m_exportError; }
 
     void setReportsPath(const QString &folderUrl);
     void setProcessState(int state);
@@ -134,6 +138,7 @@ Q_SIGNALS:
     void lastExpKPIRangeFolderChanged();
     void expFromDateChanged();
     void expToDateChanged();
+    void exportErrorChanged();
 
 private Q_SLOTS:
     void finished();
@@ -148,11 +153,16 @@ private Q_SLOTS:
     void setTotTests(int tests);
     void setProcessDeleteStartedState();
     void setProcessDeleteFinishedState();
+    void setExportFailure(int type, const QString &reason);
 
 private:
     void readSettings();
     void makeConnections();
     void startWorkerThreads();
+    void stopWorkerThreads();
+    // Enters the state with the export failure that goes with it (empty for any state but
+    // the end of a failed export).
+    void changeState(int state, const QString &exportError);
     static QString localPathOfUrl(const QString &url);
 
     QString m_reportsPath;
@@ -178,4 +188,7 @@ private:
     // The report folder of the current run, taken when the run was started, so that the
     // pool threads never read reportsPath while the page may change it.
     QString m_runFolder;
+    QString m_exportError;
+    // The reason of the running export's failure, announced just before its end.
+    QString m_pendingExportError;
 };

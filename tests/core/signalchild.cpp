@@ -1,7 +1,7 @@
 // The program's own start-up (AppStartup::run) around a small main document, for the tests
 // that end the program by a signal:
-//   signalchild <main document> [report folder URL]
-// The document reads the folder from the application's arguments.
+//   signalchild <main document> [options]
+// The document reads its options (the work to start) from the application's arguments.
 #include "appstartup.h"
 
 #include <QUrl>

@@ -2,8 +2,12 @@ import QtQml 2.12
 import AppTools 1.0
 
 // Main document of the signal tests: creates the application context (and with it the log),
-// starts processing the report folder when one is given, logs "tick N" lines without pause,
-// and takes a while to go when the engine is destroyed, so that a signal can arrive then.
+// starts the work that the options after the document ask for, logs "tick N" lines without
+// pause, and takes a while to go when the engine is destroyed, so that a signal can arrive
+// then. Options:
+//   --process <folder URL>     processes the report folder
+//   --export-all <file URL>    exports all data into the file ("export started" once it runs)
+//   --delete-all               deletes all report data ("deletion started" once it runs)
 QtObject {
     id: root
 
@@ -19,13 +23,30 @@ QtObject {
         }
     }
 
+    property Connections workLog: Connections {
+        target: AppContext.reportsProc
+        function onExportStarted(type) { console.log("export started") }
+        function onDeleteAllDataStarted() { console.log("deletion started") }
+    }
+
+    function option(name) {
+        var args = Qt.application.arguments
+        var at = args.indexOf(name)
+        return at < 0 ? undefined : (at + 1 < args.length ? args[at + 1] : "")
+    }
+
     Component.onCompleted: {
-        var folder = Qt.application.arguments[2]
         var proc = AppContext.reportsProc
+        var folder = option("--process")
         if (folder) {
             proc.reportsPath = folder
             proc.startProcessing()
         }
+        var file = option("--export-all")
+        if (file)
+            proc.exportToFile(CReportExpEnums.EXP_CSV_ALL, file, "", "")
+        if (option("--delete-all") !== undefined)
+            proc.requestDeleteAllData()
     }
 
     Component.onDestruction: {

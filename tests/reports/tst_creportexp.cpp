@@ -6,13 +6,61 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
+#include <memory>
+
+// What an exporter announces, in order, from whichever thread it runs on: "started T",
+// "failed T: reason" and "finished T".
+class ExportEvents
+{
+public:
+    explicit ExportEvents(CReportExp *exporter)
+    {
+        const auto direct = Qt::DirectConnection;
+        QObject::connect(
+            exporter, &CReportExp::exportStarted, &m_context, [this](int t) { add(QStringLiteral("started %1").arg(t)); },
+            direct);
+        QObject::connect(
+            exporter, &CReportExp::exportFailed, &m_context,
+            [this](int t, const QString &reason) { add(QStringLiteral("failed %1: %2").arg(t).arg(reason)); }, direct);
+        QObject::connect(
+            exporter, &CReportExp::exportFinished, &m_context,
+            [this](int t) { add(QStringLiteral("finished %1").arg(t)); }, direct);
+    }
+    QStringList list() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_events;
+    }
+    // The events of one export of the type; with a reason, of one that failed.
+    static QStringList of(int type, const QString &failure = QString())
+    {
+        QStringList events{QStringLiteral("started %1").arg(type)};
+        if (!failure.isEmpty())
+            events << QStringLiteral("failed %1: %2").arg(type).arg(failure);
+        return events << QStringLiteral("finished %1").arg(type);
+    }
+
+private:
+    void add(const QString &event)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_events << event;
+    }
+
+    QObject m_context;
+    mutable QMutex m_mutex;
+    QStringList m_events;
+};
+
 // The full dump and the key-figure files, compared with their expected text, on the real
-// database; the period filter, the stop request and requests that meet a running export.
+// database; the period filter, the stop request and requests that meet a running export;
+// failures, each with its reason.
 class TestCReportExp : public QObject
 {
     Q_OBJECT
@@ -167,12 +215,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, failures);
 
         CReportExp exporter;
-        QSignalSpy started(&exporter, &CReportExp::exportStarted);
-        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
+        ExportEvents events(&exporter);
         QVERIFY(exporter.exportTo(type, url(m_out.path()), from, to));
-        QCOMPARE(started.count(), 1);
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(finished.at(0).at(0).toInt(), type);
+        QCOMPARE(events.list(), ExportEvents::of(type));
         QCOMPARE(kpiFile("_kpi_firstpass_rate"), firstPass);
         QCOMPARE(kpiFile("_kpi_reports_count"), reportsCount);
         QCOMPARE(kpiFile("_kpi_testitem_failure_count"), failures);
@@ -181,65 +226,98 @@ private Q_SLOTS:
     void unknownTypeWritesNothing()
     {
         CReportExp exporter;
-        QSignalSpy started(&exporter, &CReportExp::exportStarted);
-        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
+        ExportEvents events(&exporter);
         QVERIFY(!exporter.exportTo(3, url(m_out.path()), QDate(), QDate()));
-        QCOMPARE(started.count(), 1);
-        QCOMPARE(started.at(0).at(0).toInt(), 3);
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(finished.at(0).at(0).toInt(), 3);
+        QCOMPARE(events.list(), ExportEvents::of(3, QStringLiteral("unknown export type 3")));
         QVERIFY(QDir(m_out.path()).entryList(QDir::Files).isEmpty());
     }
 
+    // A file that cannot be made: the export fails with the file system's reason, which
+    // the log line gives too.
+    void unwritableTarget_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("full dump") << int(CReportExp::EXP_CSV_ALL) << QStringLiteral("missing/folder/all.csv")
+                                   << QStringLiteral("(exportAllToCSV)");
+        QTest::newRow("key figures") << int(CReportExp::EXP_CSV_KPI) << QStringLiteral("missing/folder")
+                                     << QStringLiteral("(exportKpiToCSV)");
+    }
     void unwritableTarget()
     {
+        QFETCH(int, type);
+        QFETCH(QString, target);
+        QFETCH(QString, method);
         CReportExp exporter;
-        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
-        const QString missing = m_out.filePath(QStringLiteral("missing/folder"));
-        QVERIFY(!exporter.exportTo(CReportExp::EXP_CSV_ALL, url(missing + QStringLiteral("/all.csv")), QDate(), QDate()));
-        QVERIFY(!exporter.exportTo(CReportExp::EXP_CSV_KPI, url(missing), QDate(), QDate()));
-        QCOMPARE(finished.count(), 2);
+        ExportEvents events(&exporter);
+        MessageCollector log;
+        const QString targetUrl = url(m_out.filePath(target));
+        QVERIFY(!exporter.exportTo(type, targetUrl, QDate(), QDate()));
+        const QString reason = QStringLiteral("No such file or directory");
+        QCOMPARE(events.list(), ExportEvents::of(type, reason));
+        const QString line = QStringLiteral("[CReportExp] %1 Could not open file for writing \"%2\" \"%3\"")
+                                 .arg(method, targetUrl, reason);
+        QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
     }
 
-    // A connection that does not open is announced once, by getDatabase; an earlier file
-    // of the name being written stays as it was, the later key-figure files are not made,
-    // and the end follows.
-    void connectionFailure_data()
+    // A connection that does not open is announced once, by getDatabase, and so is a
+    // statement that fails; the export fails with that error text. An earlier file of the
+    // name being written stays as it was, the later key-figure files are not made, and the
+    // end follows.
+    void databaseFailure_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("keptFile");
-        QTest::newRow("full dump") << int(CReportExp::EXP_CSV_ALL) << QStringLiteral("all.csv") << QStringLiteral("all.csv");
-        QTest::newRow("key figures") << int(CReportExp::EXP_CSV_KPI) << QString() << kpiName("_kpi_firstpass_rate");
-        QTest::newRow("period") << int(CReportExp::EXP_CSV_KPI_RANGE) << QString() << kpiName("_kpi_firstpass_rate");
+        QTest::addColumn<bool>("statementFails");
+        for (const bool statement : {false, true}) {
+            const char *what = statement ? "statement fails" : "connection does not open";
+            QTest::addRow("full dump, %s", what)
+                << int(CReportExp::EXP_CSV_ALL) << QStringLiteral("all.csv") << QStringLiteral("all.csv") << statement;
+            QTest::addRow("key figures, %s", what)
+                << int(CReportExp::EXP_CSV_KPI) << QString() << kpiName("_kpi_firstpass_rate") << statement;
+            QTest::addRow("period, %s", what)
+                << int(CReportExp::EXP_CSV_KPI_RANGE) << QString() << kpiName("_kpi_firstpass_rate") << statement;
+        }
     }
-    void connectionFailure()
+    void databaseFailure()
     {
         QFETCH(int, type);
         QFETCH(QString, target);
         QFETCH(QString, keptFile);
+        QFETCH(bool, statementFails);
         {
             QFile earlier(m_out.filePath(keptFile));
             QVERIFY(earlier.open(QIODevice::WriteOnly));
             earlier.write("earlier;\n");
         }
         CReportExp exporter;
+        ExportEvents events(&exporter);
         QSignalSpy errors(PAppContext::instance(), &PAppContext::databaseError);
-        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
         {
-            UnopenableDatabase unopenable;
-            QVERIFY(!exporter.exportTo(type, url(target.isEmpty() ? m_out.path() : m_out.filePath(target)),
-                                      QDate(2024, 6, 1), QDate(2024, 6, 10)));
+            std::unique_ptr<UnopenableDatabase> unopenable;
+            if (statementFails)
+                PipelineTestDb::run(QStringLiteral("ALTER TABLE \"W358REPORT\" RENAME TO away"));
+            else
+                unopenable = std::make_unique<UnopenableDatabase>();
+            const bool result = exporter.exportTo(type, url(target.isEmpty() ? m_out.path() : m_out.filePath(target)),
+                                                  QDate(2024, 6, 1), QDate(2024, 6, 10));
+            if (statementFails)
+                PipelineTestDb::run(QStringLiteral("ALTER TABLE away RENAME TO \"W358REPORT\""));
+            QVERIFY(!result);
         }
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(finished.count(), 1);
+        const QString error = errors.at(0).at(0).toString();
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(events.list(), ExportEvents::of(type, error));
         QCOMPARE(QDir(m_out.path()).entryList(QDir::Files), QStringList{keptFile});
         QCOMPARE(read(m_out.filePath(keptFile)), QByteArray("earlier;\n"));
     }
 
     // A write that fails for want of space: false, the log line with the path and the
-    // reason, the end signal, and the earlier files of those names as they were, with no
-    // partial file beside them.
+    // reason, the failure with that reason and the end signal, and the earlier files of
+    // those names as they were, with no partial file beside them.
     void failedWrite_data()
     {
         QTest::addColumn<int>("type");
@@ -270,10 +348,10 @@ private Q_SLOTS:
         QVERIFY(folder.fill());
 
         CReportExp exporter;
-        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
+        ExportEvents events(&exporter);
         MessageCollector log;
         QVERIFY(!exporter.exportTo(type, url(target.isEmpty() ? folder.path() : folder.filePath(target)), QDate(), QDate()));
-        QCOMPARE(finished.count(), 1);
+        QCOMPARE(events.list(), ExportEvents::of(type, QStringLiteral("No space left on device")));
 
         const QString line = QStringLiteral("[CReportExp] %1 ERROR: could not write file \"%2\" \"No space left on device\"")
                                  .arg(method, folder.filePath(earlierFiles.first()));
@@ -302,9 +380,10 @@ private Q_SLOTS:
                 QMetaObject::invokeMethod(&exporter, watch, Qt::QueuedConnection);
         };
         QMetaObject::invokeMethod(&exporter, watch, Qt::QueuedConnection);
-        QSignalSpy finished(&exporter, &CReportExp::exportFinished);
+        ExportEvents events(&exporter);
         QVERIFY(exporter.exportTo(CReportExp::EXP_CSV_KPI, url(m_out.path()), QDate(), QDate()));
-        QCOMPARE(finished.count(), 1);
+        // A stopped export has not failed.
+        QCOMPARE(events.list(), ExportEvents::of(CReportExp::EXP_CSV_KPI));
         QCOMPARE(kpiFile("_kpi_firstpass_rate"), firstPassHeader + "A;66.67;\nB;100;\nC;0;\n");
         QCOMPARE(read(second), countHeader + "A;501234;418;1001;2;\n");
         QVERIFY(!QFile::exists(m_out.filePath(kpiName("_kpi_testitem_failure_count"))));
@@ -344,17 +423,11 @@ private Q_SLOTS:
         QThread thread;
         CReportExp exporter;
         exporter.moveToThread(&thread);
-        QMutex mutex;
-        QStringList seen;
-        const auto record = [&](const char *what, int type) {
-            QMutexLocker lock(&mutex);
-            seen << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(type);
-        };
+        ExportEvents seen(&exporter);
         // Sent from the export thread once the dump has started, so they arrive during it.
         connect(
             &exporter, &CReportExp::exportStarted, this,
             [&](int type) {
-                record("started", type);
                 if (type != CReportExp::EXP_CSV_ALL)
                     return;
                 if (secondExport)
@@ -365,20 +438,15 @@ private Q_SLOTS:
                     QMetaObject::invokeMethod(&exporter, &CReportExp::requestStop, Qt::QueuedConnection);
             },
             Qt::DirectConnection);
-        connect(&exporter, &CReportExp::exportFinished, this, [&](int t) { record("finished", t); }, Qt::DirectConnection);
-        const auto snapshot = [&] {
-            QMutexLocker lock(&mutex);
-            return seen;
-        };
 
         thread.start();
         QMetaObject::invokeMethod(&exporter, "exportTo", Qt::QueuedConnection, Q_ARG(int, CReportExp::EXP_CSV_ALL),
                                   Q_ARG(QString, url(m_out.filePath(QStringLiteral("all.csv")))),
                                   Q_ARG(QDate, QDate()), Q_ARG(QDate, QDate()));
-        QTRY_COMPARE(snapshot().size(), events.size());
+        QTRY_COMPARE(seen.list().size(), events.size());
         thread.quit();
         thread.wait();
-        QCOMPARE(snapshot(), events);
+        QCOMPARE(seen.list(), events);
         QCOMPARE(read(m_out.filePath(QStringLiteral("all.csv"))).count('\n'), dumpLines);
         QCOMPARE(kpiFile("_kpi_firstpass_rate"), firstPass);
         QCOMPARE(QFile::exists(m_out.filePath(kpiName("_kpi_reports_count"))), secondExport && !stop);

@@ -13,7 +13,42 @@
 #include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
+
+namespace {
+// Opens a gate once a message holding the text is logged, on whichever thread logs it.
+class OpenOnMessage
+{
+public:
+    OpenOnMessage(ThreadGate *gate, const QString &text)
+    {
+        s_gate = gate;
+        s_text = text;
+        m_previous = qInstallMessageHandler(&OpenOnMessage::handler);
+    }
+    ~OpenOnMessage()
+    {
+        qInstallMessageHandler(m_previous);
+        s_gate = nullptr;
+    }
+    OpenOnMessage(const OpenOnMessage &) = delete;
+    OpenOnMessage &operator=(const OpenOnMessage &) = delete;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &msg)
+    {
+        if (s_gate && msg.contains(s_text))
+            s_gate->open();
+    }
+
+    static ThreadGate *s_gate;
+    static QString s_text;
+    QtMessageHandler m_previous;
+};
+ThreadGate *OpenOnMessage::s_gate = nullptr;
+QString OpenOnMessage::s_text;
+}
 
 // The report controller over a real report folder, with its real worker threads, the global
 // thread pool and the real database: state sequences of processing, suspension,
@@ -96,6 +131,8 @@ class TestCReportProc : public QObject
                 [this](int type) { m_events << QStringLiteral("exportStarted %1").arg(type); });
         connect(proc, &CReportProc::exportFinished, this,
                 [this](int type) { m_events << QStringLiteral("exportFinished %1").arg(type); });
+        connect(proc, &CReportProc::exportErrorChanged, this,
+                [this, proc] { m_events << QStringLiteral("exportError ") + proc->exportError(); });
         proc->setReportsPath(url(m_folder.path()));
         return proc;
     }
@@ -423,6 +460,48 @@ private Q_SLOTS:
         QVERIFY(!QDir(out.path()).entryList(QDir::Files).isEmpty());
     }
 
+    // A failed export: its reason is in exportError before its end state is announced and
+    // stays while that state lasts; the next export starts without it, and so does any
+    // other state.
+    void failedExport_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("full dump") << int(CReportExp::EXP_CSV_ALL);
+        QTest::newRow("key figures") << int(CReportExp::EXP_CSV_KPI);
+        QTest::newRow("period") << int(CReportExp::EXP_CSV_KPI_RANGE);
+    }
+    void failedExport()
+    {
+        QFETCH(int, type);
+        QTemporaryDir out;
+        const QString folder = out.filePath(QStringLiteral("missing"));
+        const QString target = type == CReportExp::EXP_CSV_ALL ? folder + QStringLiteral("/all.csv") : folder;
+        const QString reason = QStringLiteral("No such file or directory");
+        CReportProc *proc = makeController();
+        const auto runExport = [&] {
+            m_events.clear();
+            Q_EMIT proc->exportToFile(type, url(target), QDate(2024, 6, 1), QDate(2024, 6, 10));
+            QTRY_VERIFY(m_events.contains(QStringLiteral("exportFinished %1").arg(type)));
+        };
+
+        runExport();
+        QStringList failed = exportEvents(type);
+        failed.insert(2, QStringLiteral("exportError ") + reason);
+        QCOMPARE(m_events, failed);
+        QCOMPARE(proc->exportError(), reason);
+
+        QVERIFY(QDir().mkpath(folder));
+        runExport();
+        QCOMPARE(m_events, QStringList{QStringLiteral("exportError ")} + exportEvents(type));
+        QCOMPARE(proc->exportError(), QString());
+
+        QVERIFY(QDir(folder).removeRecursively());
+        runExport();
+        QCOMPARE(proc->exportError(), reason);
+        proc->setProcessState(CReportProc::PROC_FINISHED);
+        QCOMPARE(proc->exportError(), QString());
+    }
+
     // STOP with a period export queued behind a full dump: it stops the dump after its
     // current row and drops the period export, which writes nothing; a STOP that comes once
     // the dump has ended stops the period export, which is then the one running.
@@ -496,6 +575,25 @@ private Q_SLOTS:
         Q_EMIT proc->exportToFile(CReportExp::EXP_CSV_KPI_RANGE, url(out.path()), QDate(2024, 6, 1), QDate(2024, 7, 1));
         QTRY_COMPARE(m_events, exportEvents(CReportExp::EXP_CSV_KPI_RANGE));
         QCOMPARE(lines(firstPass), 5);
+    }
+
+    // A worker thread still busy when the controller goes is waited for until it has
+    // ended, also beyond the usual ten seconds, and the controller says so in the log: a
+    // thread left running would go on while the process ends.
+    void busyWorkerWaitedFor()
+    {
+        CReportProc *proc = makeController();
+        QThread *deletion = proc->findChild<QThread *>(QStringLiteral("ReportDeletion"));
+        QVERIFY(deletion);
+        std::atomic<bool> ended{false};
+        connect(deletion, &QThread::finished, deletion, [&ended] { ended = true; }, Qt::DirectConnection);
+        ThreadGate busy(deletion);
+        {
+            OpenOnMessage whenWaitedOn(&busy, QStringLiteral("[CReportProc] (destructor) WARN: thread \"ReportDeletion\" "
+                                                             "still busy after 10000 ms, waiting for it to end"));
+            m_proc.reset();
+        }
+        QVERIFY(ended);
     }
 
     void deleteAll()

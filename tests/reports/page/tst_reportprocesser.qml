@@ -394,6 +394,48 @@ Item {
             dialog.close()
         }
 
+        // An export that fails leaves the exporting state as one that succeeds, and shows
+        // the failure with its reason in red where the status text stands, also on a page
+        // opened afterwards; the next export that succeeds shows its usual text again.
+        function test_failedExport_data() {
+            return [
+                { tag: "all", accept: "exportAllAccepted", fileName: "all.csv", status: "Exported to csv" },
+                { tag: "KPIs", accept: "kpiExportAccepted", fileName: "", status: "Exported to csv" },
+                { tag: "KPIs for period", accept: "kpiRangeExportAccepted", fileName: "", status: "Exported" }
+            ]
+        }
+
+        function test_failedExport(data) {
+            root.proc.reportsPath = corpus.makeFolder(3, 0)
+            root.proc.expFromDate = new Date(2023, 0, 1)
+            root.proc.expToDate = new Date(2025, 0, 1)
+            var folder = corpus.makeEmptyFolder()
+            var suffix = data.fileName === "" ? "" : "/" + data.fileName
+            var failure = "Failed to export CSV file: No such file or directory"
+            var exportTo = function (target) {
+                exportFinishedSpy.clear()
+                page[data.accept](target)
+                exportFinishedSpy.wait(30000)
+                compare(page.state, "processFinished")
+                compare(helper.busyButtonsEnabled(page), true)
+            }
+
+            exportTo(folder + "/missing" + suffix)
+            var status = helper.child(page, "statusText")
+            compare(status.text, failure)
+            compare(String(status.color), "#ff0000")
+
+            helper.closePage()
+            page = helper.openPage()
+            status = helper.child(page, "statusText")
+            compare(status.text, failure)
+            compare(String(status.color), "#ff0000")
+
+            exportTo(folder + suffix)
+            compare(status.text, data.status)
+            compare(String(status.color), String(Theme.areaColor))
+        }
+
         // A period export before any folder was chosen ends in the finished state, which
         // enables the four buttons although there is no folder.
         function test_periodExportWithoutFolder() {
