@@ -1,4 +1,5 @@
 #include "globalutility.h"
+#include "nounnamedfiles.h"
 #include "signalquitter.h"
 
 #include <QCoreApplication>
@@ -424,14 +425,8 @@ private Q_SLOTS:
 
         QProcess child;
         QProcessEnvironment env = environment(home.path());
-        if (!unnamedFiles) {
-            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PELKO_NOUNNAMEDFILES));
-            // A sanitizer build's child then has its runtime after the preloaded library.
-            QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-            if (!asan.isEmpty())
-                asan += QLatin1Char(':');
-            env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral("verify_asan_link_order=0"));
-        }
+        if (!unnamedFiles)
+            preloadNoUnnamedFiles(env);
         child.setProcessEnvironment(env);
         child.start(QStringLiteral(PELKO_SIGNALCHILD), args);
         QVERIFY(child.waitForStarted(10000));

@@ -1,4 +1,5 @@
 #include "fixturefiles.h"
+#include "nounnamedfiles.h"
 #include "reportwatch.h"
 
 #include <QCryptographicHash>
@@ -72,10 +73,7 @@ class TestVytDbCompareKilled : public QObject
     static void withoutUnnamedFiles(QProcess &program)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(NOTMPFILE_SHIM));
-        // In the sanitizer build the shim comes before the sanitizer's library.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        preloadNoUnnamedFiles(environment);
         program.setProcessEnvironment(environment);
     }
 

@@ -1,6 +1,7 @@
-// Preloaded into the comparison program by its tests: a file system without unnamed files,
-// such as vfat or a network share, where open() with O_TMPFILE fails with EOPNOTSUPP. Every
-// other open() goes on to the C library unchanged.
+// Preloaded into a child process by the tests (see nounnamedfiles.h): a file system without
+// unnamed files, such as vfat or a network share, where open() with O_TMPFILE fails with
+// EOPNOTSUPP, so that a file written to replace another goes under a temporary name beside
+// it. Every other open() goes on to the C library unchanged.
 #undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
