@@ -4,6 +4,7 @@ import QtQuick.Dialogs 1.3
 import QtTest 1.12
 import AppTools 1.0
 import "qrc:/Theme"
+import "../../qml/shell"
 
 // The report processor page with the real controller, counter, database and report files.
 // The page is opened on a page stack as the tool grid opens it; dialogs are answered by
@@ -21,6 +22,11 @@ Item {
     StackView {
         id: stack
         anchors.fill: parent
+    }
+
+    LayoutWait {
+        id: layout
+        test: testCase
     }
 
     SignalSpy {
@@ -64,14 +70,7 @@ Item {
         }
 
         function clickItem(item) {
-            testCase.tryVerify(function () {
-                for (var above = item.parent; above; above = above.parent) {
-                    if (testCase.isPolishScheduled(above))
-                        return false
-                }
-                return true
-            })
-            testCase.mouseClick(item)
+            layout.click(item)
         }
 
         function localPath(url) {
@@ -192,7 +191,7 @@ Item {
             root.proc.reportsPath = folder
             var update = helper.child(page, "updateButton")
 
-            mouseClick(update)
+            helper.clickItem(update)
             compare(update.enabled, false)
             helper.runToEnd(page)
             compare(helper.child(page, "statusText").text, "Finished processing")
@@ -208,7 +207,7 @@ Item {
             tryCompare(helper.child(page, "totTestsText"), "text", helper.counterMarkup("Total Tests: ", 100, accent))
 
             verify(corpus.changeReport(folder, 0))
-            mouseClick(update)
+            helper.clickItem(update)
             helper.runToEnd(page)
             compare([counter.foundFiles, counter.newFiles, counter.changedFiles, counter.unchangedFiles,
                      counter.skippedFiles], [22, 2, 1, 19, 2])
@@ -329,7 +328,7 @@ Item {
                            ["toDatePicker", new Date(2024, 5, 10), "expToDate"]]
             for (var choice of choices) {
                 var picker = helper.child(page, choice[0])
-                mouseClick(helper.child(picker, "dateBox"))
+                helper.clickItem(helper.child(picker, "dateBox"))
                 tryCompare(helper.child(picker, "calendarTip"), "visible", true)
                 helper.child(picker, "calendar").selectedDate = choice[1]
                 helper.clickItem(helper.child(picker, "selectButton"))
@@ -372,7 +371,7 @@ Item {
             var button = helper.child(page, data.button)
             var dialog = helper.child(page, data.dialog)
 
-            mouseClick(button)
+            helper.clickItem(button)
             compare(dialog.visible, true)
             compare(helper.localPath(dialog.folder), root.proc[data.remembered])
             dialog.close()
@@ -389,7 +388,7 @@ Item {
             compare(others.map(function (name) { return root.proc[name] }), othersBefore)
 
             // The next dialog starts where this export went.
-            mouseClick(button)
+            helper.clickItem(button)
             compare(helper.localPath(dialog.folder), helper.localPath(target))
             dialog.close()
         }
@@ -609,8 +608,8 @@ Item {
             var stack = findChild(window, "mainStackView")
             var page = stack.push(root.pageUrl, { titleStr: root.title }, StackView.Immediate)
             verify(page)
-            tryVerify(function () { return stack.width > 0 && !isPolishScheduled(page) }, 5000)
-            waitForRendering(window.contentItem)
+            tryVerify(function () { return stack.width > 0 }, 5000)
+            layout.waitUntilSettled(page)
 
             var countersRow = findChild(page, "countersRow")
             verify(countersRow.height > 30, "the five-digit counters take two lines")
