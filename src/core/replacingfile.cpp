@@ -4,6 +4,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 ReplacingFile::ReplacingFile(const QString &path)
     : m_path(path)
 {
@@ -13,21 +18,68 @@ ReplacingFile::ReplacingFile(const QString &path)
 // outlives commit(), so that streams on it may go after it.
 ReplacingFile::~ReplacingFile() = default;
 
+namespace {
+const QIODevice::OpenMode textWrite = QIODevice::WriteOnly | QIODevice::Text;
+}
+
 bool ReplacingFile::open()
 {
-    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text;
-    const QFileInfo target(m_path);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        m_file = std::make_unique<QFile>(m_path);
-        mode |= QIODevice::Truncate;
-    } else {
-        m_file = std::make_unique<QSaveFile>(m_path);
+    m_error.clear();
+    if (m_path.isEmpty()) {
+        m_error = QStringLiteral("No file name specified");
+        return false;
     }
-    if (m_file->open(mode))
+    const QFileInfo target(m_path);
+    if (target.exists() && !target.isFile() && !target.isDir())
+        return openInPlace();
+    auto replacement = std::make_unique<QSaveFile>(m_path);
+    // A folder that takes no new file may still hold a file that one may write.
+    replacement->setDirectWriteFallback(true);
+    if (!replacement->open(textWrite)) {
+        m_error = replacement->errorString();
+        return false;
+    }
+    if (!takeEarlierOwnerAndMode(*replacement)) {
+        replacement.reset(); // drops the temporary file
+        return openInPlace();
+    }
+    m_file = std::move(replacement);
+    return true;
+}
+
+bool ReplacingFile::openInPlace()
+{
+    m_file = std::make_unique<QFile>(m_path);
+    if (m_file->open(textWrite | QIODevice::Truncate))
         return true;
     m_error = m_file->errorString();
     m_file.reset();
     return false;
+}
+
+// Gives the replacement the earlier file's owner and mode, the owner first, as a change of
+// owner clears the set-user-ID and set-group-ID bits. False where the process may not.
+bool ReplacingFile::takeEarlierOwnerAndMode(QFileDevice &replacement) const
+{
+#ifdef Q_OS_UNIX
+    struct stat earlier;
+    if (::stat(QFile::encodeName(m_path).constData(), &earlier) != 0)
+        return true; // no earlier file: the new one is the process's, as with a direct write
+    const int fd = replacement.handle();
+    struct stat written;
+    if (fd < 0 || ::fstat(fd, &written) != 0)
+        return false;
+    if (written.st_dev == earlier.st_dev && written.st_ino == earlier.st_ino)
+        return true; // the folder took no new file, so it is written in place already
+    if ((written.st_uid != earlier.st_uid || written.st_gid != earlier.st_gid)
+        && ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, earlier.st_mode & 07777) == 0;
+#else
+    // Windows has no owner to keep, and the replacement takes the earlier file's attributes.
+    Q_UNUSED(replacement)
+    return true;
+#endif
 }
 
 QIODevice *ReplacingFile::device() const

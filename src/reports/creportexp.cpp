@@ -168,7 +168,7 @@ bool CReportExp::exportAllToCSV(QString filepath)
     const QString path = QUrl(filepath).toLocalFile();
     ReplacingFile file(path);
     if (!file.open()) {
-        qDebug() << "[CReportExp]" << method << "Could not open file for writing" << filepath;
+        qDebug() << "[CReportExp]" << method << "Could not open file for writing" << filepath << file.errorString();
         return false;
     }
     QSqlDatabase db;
@@ -226,7 +226,7 @@ bool CReportExp::exportKpiToCSV(QString filepath, QDate dateFrom, QDate dateTo)
         const QString path = folder.filePath(today + kpi.suffix + QStringLiteral(".csv"));
         ReplacingFile file(path);
         if (!file.open()) {
-            qDebug() << "[CReportExp]" << method << "Could not open file for writing" << filepath;
+            qDebug() << "[CReportExp]" << method << "Could not open file for writing" << filepath << file.errorString();
             return false;
         }
         if (!db.isValid() && !openConnection(&db))
