@@ -1,5 +1,7 @@
 #include "replacingfile.h"
 
+#include "completewritedevice.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,7 +21,10 @@ ReplacingFile::ReplacingFile(const QString &path)
 ReplacingFile::~ReplacingFile() = default;
 
 namespace {
-const QIODevice::OpenMode textWrite = QIODevice::WriteOnly | QIODevice::Text;
+// The file itself is written unbuffered and without translating line ends: the device in
+// front of it translates them as a text file would, and each of its writes reaches the
+// disk at once, so that a short count shows where it happens.
+const QIODevice::OpenMode fileWrite = QIODevice::WriteOnly | QIODevice::Unbuffered;
 }
 
 bool ReplacingFile::open()
@@ -35,7 +40,7 @@ bool ReplacingFile::open()
     auto replacement = std::make_unique<QSaveFile>(m_path);
     // A folder that takes no new file may still hold a file that one may write.
     replacement->setDirectWriteFallback(true);
-    if (!replacement->open(textWrite)) {
+    if (!replacement->open(fileWrite)) {
         m_error = replacement->errorString();
         return false;
     }
@@ -44,17 +49,26 @@ bool ReplacingFile::open()
         return openInPlace();
     }
     m_file = std::move(replacement);
+    openDevice();
     return true;
 }
 
 bool ReplacingFile::openInPlace()
 {
     m_file = std::make_unique<QFile>(m_path);
-    if (m_file->open(textWrite | QIODevice::Truncate))
+    if (m_file->open(fileWrite | QIODevice::Truncate)) {
+        openDevice();
         return true;
+    }
     m_error = m_file->errorString();
     m_file.reset();
     return false;
+}
+
+void ReplacingFile::openDevice()
+{
+    m_device = std::make_unique<CompleteWriteDevice>(m_file.get());
+    m_device->open(QIODevice::WriteOnly | QIODevice::Text);
 }
 
 // Gives the replacement the earlier file's owner and mode, the owner first, as a change of
@@ -84,7 +98,7 @@ bool ReplacingFile::takeEarlierOwnerAndMode(QFileDevice &replacement) const
 
 QIODevice *ReplacingFile::device() const
 {
-    return m_file.get();
+    return m_device.get();
 }
 
 bool ReplacingFile::commit()
@@ -93,12 +107,15 @@ bool ReplacingFile::commit()
         m_error = QStringLiteral("the file is not open");
         return false;
     }
+    // Closing the device lets a stream on it write out what it still holds. A write that
+    // the file took only in part has failed in the device; the file may not know.
     // QSaveFile::commit() does not look at the outcome of the last flush, which its own
     // close() makes: a write that fails only there would still replace the earlier file.
     // So flush first and give up on any error seen so far.
-    const bool written = m_file->flush() && m_file->error() == QFileDevice::NoError;
+    m_device->close();
+    const bool written = !m_device->failed() && m_file->flush() && m_file->error() == QFileDevice::NoError;
     if (!written)
-        m_error = m_file->errorString();
+        m_error = m_device->failed() ? m_device->errorString() : m_file->errorString();
 
     bool done = false;
     if (auto *save = qobject_cast<QSaveFile *>(m_file.get())) {

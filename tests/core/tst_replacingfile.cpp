@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,11 +192,91 @@ private Q_SLOTS:
         QCOMPARE(after.inode == before.inode, inPlace);
     }
 
+    // A disk that fills up: a write that fits only in part (one write of the whole text, as
+    // the VIN table is written, on a disk with less space left than that) is refused, and
+    // the commit fails with the reason and keeps the earlier file; where there is none, no
+    // file is left. So does text that a stream still holds at the commit, which it writes
+    // as the device closes. The same write where the space suffices arrives whole.
+    void writeThatDoesNotFit_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qint64>("spare"); // bytes left on the disk; -1: not filled
+        QTest::addColumn<bool>("stream");  // through a text stream not flushed before the commit
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("one write, part of it fits, earlier file") << true << 80000 << qint64(16384) << false << false;
+        QTest::newRow("one write, part of it fits, no earlier file") << false << 80000 << qint64(16384) << false << false;
+        QTest::newRow("one write, nothing fits, earlier file") << true << 80000 << qint64(0) << false << false;
+        QTest::newRow("unflushed stream, part of it fits, earlier file") << true << 12000 << qint64(4096) << true << false;
+        QTest::newRow("one write that fits, earlier file") << true << 40000 << qint64(-1) << false << true;
+        QTest::newRow("unflushed stream that fits, earlier file") << true << 12000 << qint64(-1) << true << true;
+    }
+    void writeThatDoesNotFit()
+    {
+        QFETCH(bool, earlier);
+        QFETCH(int, size);
+        QFETCH(qint64, spare);
+        QFETCH(bool, stream);
+        QFETCH(bool, fits);
+        FullFolder disk;
+        if (!disk.isMounted())
+            QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + disk.reason()));
+        const QString target = disk.filePath(QStringLiteral("out.csv"));
+        if (earlier)
+            QVERIFY(writeEarlier(target));
+        if (spare >= 0)
+            QVERIFY(disk.fill(spare));
+
+        ReplacingFile file(target);
+        QVERIFY2(file.open(), qPrintable(file.errorString()));
+        const QByteArray text(size, 'x');
+        QTextStream out(file.device());
+        qint64 written = 0;
+        if (stream)
+            out << text; // held by the stream until the device closes
+        else
+            written = file.device()->write(text);
+        QCOMPARE(file.commit(), fits);
+        if (fits) {
+            QCOMPARE(read(target), text);
+            if (!stream)
+                QCOMPARE(written, qint64(size));
+            return;
+        }
+        // Refused as a whole: a part is not reported as written.
+        if (!stream)
+            QCOMPARE(written, qint64(-1));
+        QCOMPARE(file.errorString(), QStringLiteral("No space left on device"));
+        QCOMPARE(disk.entries(), earlier ? QStringList{QStringLiteral("out.csv")} : QStringList());
+        if (earlier)
+            QCOMPARE(read(target), QByteArray("earlier\n"));
+    }
+
     // Written in place, a write that fails for want of space is reported as a failure with
     // its reason (the earlier content is gone, as with a direct write), and nothing else is
-    // left in the folder.
+    // left in the folder: both where the folder takes no new file and where the replacement
+    // could not get the earlier file's owner, for lines as the exports write them and for
+    // one write that fits only in part.
+    void inPlaceWriteThatFails_data()
+    {
+        QTest::addColumn<bool>("fileOfUser"); // else root's writable file in the user's folder
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<qint64>("spare");
+        const QByteArray line = QByteArray(999, 'x') + '\n';
+        QTest::newRow("own file in a read-only folder, lines") << true << line << 80 << qint64(0);
+        QTest::newRow("own file in a read-only folder, one write")
+            << true << QByteArray(80000, 'x') << 1 << qint64(16384);
+        QTest::newRow("another user's writable file, lines") << false << line << 80 << qint64(0);
+        QTest::newRow("another user's writable file, one write")
+            << false << QByteArray(80000, 'x') << 1 << qint64(16384);
+    }
     void inPlaceWriteThatFails()
     {
+        QFETCH(bool, fileOfUser);
+        QFETCH(QByteArray, text);
+        QFETCH(int, times);
+        QFETCH(qint64, spare);
         FullFolder disk;
         if (!disk.isMounted())
             QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + disk.reason()));
@@ -205,15 +286,22 @@ private Q_SLOTS:
         const FileAttributes::User user = FileAttributes::nobody();
         const QString target = disk.filePath(QStringLiteral("out.csv"));
         QVERIFY(writeEarlier(target));
-        QVERIFY(FileAttributes::set(target, 0644, user.uid, user.gid));
-        QVERIFY(disk.fill());
-        QVERIFY(::chmod(QFile::encodeName(disk.path()).constData(), 0555) == 0);
+        if (fileOfUser)
+            QVERIFY(FileAttributes::set(target, 0644, user.uid, user.gid));
+        else
+            QVERIFY(FileAttributes::set(target, 0666, 0, 0));
+        QVERIFY(disk.fill(spare));
+        if (fileOfUser)
+            QVERIFY(::chmod(QFile::encodeName(disk.path()).constData(), 0555) == 0);
+        else
+            QVERIFY(FileAttributes::set(disk.path(), 0755, user.uid, user.gid));
+        const FileAttributes before = FileAttributes::of(target);
 
         QString output;
-        // Lines as the exports write them, more than the file system holds.
-        QCOMPARE(runAsNobody(target, QByteArray(999, 'x') + '\n', &output, 80), 2);
+        QCOMPARE(runAsNobody(target, text, &output, times), 2);
         QCOMPARE(output, QStringLiteral("No space left on device"));
         QCOMPARE(disk.entries(), QStringList{QStringLiteral("out.csv")});
+        QCOMPARE(FileAttributes::of(target).inode, before.inode);
     }
 
     // No name: refused with a reason, nothing written anywhere.

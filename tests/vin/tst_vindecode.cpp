@@ -467,17 +467,23 @@ QT_WARNING_POP
     }
 
     // A write that fails for want of space: false, a log line with the path and the reason,
-    // and an earlier file of that name as it was, with no partial file beside it. A device
-    // such as /dev/full is written directly, never replaced by a file.
+    // and an earlier file of that name as it was, with no partial file beside it; also for a
+    // table larger than the space left, which goes to the file in one write that fits only
+    // in part. A device such as /dev/full is written directly, never replaced by a file.
     void failedWrite_data()
     {
         QTest::addColumn<bool>("device");
-        QTest::newRow("full disk, earlier file") << false;
-        QTest::newRow("device that is full") << true;
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("spare"); // bytes left on the disk
+        QTest::newRow("full disk, earlier file") << false << 1 << qint64(0);
+        QTest::newRow("device that is full") << true << 1 << qint64(0);
+        QTest::newRow("table over 16 KiB, nearly full disk, earlier file") << false << 400 << qint64(16384);
     }
     void failedWrite()
     {
         QFETCH(bool, device);
+        QFETCH(int, rows);
+        QFETCH(qint64, spare);
         FullFolder folder;
         if (!folder.isMounted())
             QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + folder.reason()));
@@ -490,10 +496,14 @@ QT_WARNING_POP
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(earlier), qint64(earlier.size()));
         }
-        QVERIFY(folder.fill());
+        QVERIFY(folder.fill(spare));
 
         VinDecode decode;
-        receive(decode, resultWith({{QStringLiteral("Make"), QStringLiteral("BMW")}}));
+        Pairs table{{QStringLiteral("Make"), QStringLiteral("BMW")}};
+        for (int row = 1; row < rows; ++row)
+            table << qMakePair(QStringLiteral("Variable %1").arg(row), QString(96, QLatin1Char('v')));
+        receive(decode, resultWith(table));
+        QVERIFY(decode.dataToCsv().size() > 2 * spare);
         MessageCollector log;
         QVERIFY(!decode.exportToCsv(QUrl::fromLocalFile(path).toString()));
 
