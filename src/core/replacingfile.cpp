@@ -1,8 +1,15 @@
 #include "replacingfile.h"
 
+#include "completewritedevice.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 ReplacingFile::ReplacingFile(const QString &path)
     : m_path(path)
@@ -13,26 +20,85 @@ ReplacingFile::ReplacingFile(const QString &path)
 // outlives commit(), so that streams on it may go after it.
 ReplacingFile::~ReplacingFile() = default;
 
+namespace {
+// The file itself is written unbuffered and without translating line ends: the device in
+// front of it translates them as a text file would, and each of its writes reaches the
+// disk at once, so that a short count shows where it happens.
+const QIODevice::OpenMode fileWrite = QIODevice::WriteOnly | QIODevice::Unbuffered;
+}
+
 bool ReplacingFile::open()
 {
-    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text;
-    const QFileInfo target(m_path);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        m_file = std::make_unique<QFile>(m_path);
-        mode |= QIODevice::Truncate;
-    } else {
-        m_file = std::make_unique<QSaveFile>(m_path);
+    m_error.clear();
+    if (m_path.isEmpty()) {
+        m_error = QStringLiteral("No file name specified");
+        return false;
     }
-    if (m_file->open(mode))
+    const QFileInfo target(m_path);
+    if (target.exists() && !target.isFile() && !target.isDir())
+        return openInPlace();
+    auto replacement = std::make_unique<QSaveFile>(m_path);
+    // A folder that takes no new file may still hold a file that one may write.
+    replacement->setDirectWriteFallback(true);
+    if (!replacement->open(fileWrite)) {
+        m_error = replacement->errorString();
+        return false;
+    }
+    if (!takeEarlierOwnerAndMode(*replacement)) {
+        replacement.reset(); // drops the temporary file
+        return openInPlace();
+    }
+    m_file = std::move(replacement);
+    openDevice();
+    return true;
+}
+
+bool ReplacingFile::openInPlace()
+{
+    m_file = std::make_unique<QFile>(m_path);
+    if (m_file->open(fileWrite | QIODevice::Truncate)) {
+        openDevice();
         return true;
+    }
     m_error = m_file->errorString();
     m_file.reset();
     return false;
 }
 
+void ReplacingFile::openDevice()
+{
+    m_device = std::make_unique<CompleteWriteDevice>(m_file.get());
+    m_device->open(QIODevice::WriteOnly | QIODevice::Text);
+}
+
+// Gives the replacement the earlier file's owner and mode, the owner first, as a change of
+// owner clears the set-user-ID and set-group-ID bits. False where the process may not.
+bool ReplacingFile::takeEarlierOwnerAndMode(QFileDevice &replacement) const
+{
+#ifdef Q_OS_UNIX
+    struct stat earlier;
+    if (::stat(QFile::encodeName(m_path).constData(), &earlier) != 0)
+        return true; // no earlier file: the new one is the process's, as with a direct write
+    const int fd = replacement.handle();
+    struct stat written;
+    if (fd < 0 || ::fstat(fd, &written) != 0)
+        return false;
+    if (written.st_dev == earlier.st_dev && written.st_ino == earlier.st_ino)
+        return true; // the folder took no new file, so it is written in place already
+    if ((written.st_uid != earlier.st_uid || written.st_gid != earlier.st_gid)
+        && ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, earlier.st_mode & 07777) == 0;
+#else
+    // Windows has no owner to keep, and the replacement takes the earlier file's attributes.
+    Q_UNUSED(replacement)
+    return true;
+#endif
+}
+
 QIODevice *ReplacingFile::device() const
 {
-    return m_file.get();
+    return m_device.get();
 }
 
 bool ReplacingFile::commit()
@@ -41,12 +107,15 @@ bool ReplacingFile::commit()
         m_error = QStringLiteral("the file is not open");
         return false;
     }
+    // Closing the device lets a stream on it write out what it still holds. A write that
+    // the file took only in part has failed in the device; the file may not know.
     // QSaveFile::commit() does not look at the outcome of the last flush, which its own
     // close() makes: a write that fails only there would still replace the earlier file.
     // So flush first and give up on any error seen so far.
-    const bool written = m_file->flush() && m_file->error() == QFileDevice::NoError;
+    m_device->close();
+    const bool written = !m_device->failed() && m_file->flush() && m_file->error() == QFileDevice::NoError;
     if (!written)
-        m_error = m_file->errorString();
+        m_error = m_device->failed() ? m_device->errorString() : m_file->errorString();
 
     bool done = false;
     if (auto *save = qobject_cast<QSaveFile *>(m_file.get())) {

@@ -171,8 +171,8 @@ bool VinDecode::exportToCsv(const QString &filePath)
     // A text that is not a file URL gives an empty path, which cannot be opened.
     const QString path = QUrl(filePath, QUrl::TolerantMode).toLocalFile();
     ReplacingFile file(path);
-    if (path.isEmpty() || !file.open()) {
-        qDebug() << "[VINDECODE]" << "(exportToCsv)" << "Could not open file for writing" << filePath;
+    if (!file.open()) {
+        qDebug() << "[VINDECODE]" << "(exportToCsv)" << "Could not open file for writing" << filePath << file.errorString();
         return false;
     }
     QTextStream stream(file.device());

@@ -61,8 +61,9 @@ public:
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
     // Takes the space that is left with a filler file; true once a write has failed for
-    // want of space.
-    bool fill() const
+    // want of space. With spare bytes the filler then gives that much back, so that a
+    // larger write fits only in part.
+    bool fill(qint64 spare = 0) const
     {
         QFile filler(m_dir.filePath(QStringLiteral(".filler")));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -70,7 +71,7 @@ public:
         const QByteArray block(4096, 'f');
         for (int i = 0; i < 1024; ++i) {
             if (filler.write(block) != block.size())
-                return true;
+                return spare == 0 || filler.resize(filler.size() - spare);
         }
         return false;
     }

@@ -1,3 +1,4 @@
+#include "core/fileattributes.h"
 #include "core/fullfolder.h"
 #include "core/messagecollector.h"
 #include "creportexp.h"
@@ -259,6 +260,43 @@ private Q_SLOTS:
         const QString line = QStringLiteral("[CReportExp] %1 Could not open file for writing \"%2\" \"%3\"")
                                  .arg(method, targetUrl, reason);
         QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    }
+
+    // Every file that an export replaces keeps the earlier file's mode and owner: here a
+    // read-only file of another user, which root writes as a direct write would.
+    void replacedFilesKeepModeAndOwner_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("full dump") << int(CReportExp::EXP_CSV_ALL) << QStringLiteral("all.csv")
+                                   << QStringList{QStringLiteral("all.csv")};
+        QTest::newRow("key figures") << int(CReportExp::EXP_CSV_KPI) << QString()
+                                     << QStringList{kpiName("_kpi_firstpass_rate"), kpiName("_kpi_reports_count"),
+                                                    kpiName("_kpi_testitem_failure_count")};
+    }
+    void replacedFilesKeepModeAndOwner()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, target);
+        QFETCH(QStringList, files);
+        const FileAttributes::User nobody = FileAttributes::nobody();
+        if (::geteuid() != 0 || !nobody.valid())
+            QSKIP("giving a file to the user \"nobody\" needs root and that user");
+        for (const QString &name : files) {
+            QFile earlier(m_out.filePath(name));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier;\n");
+            earlier.close();
+            QVERIFY(FileAttributes::set(earlier.fileName(), 0444, nobody.uid, nobody.gid));
+        }
+        CReportExp exporter;
+        QVERIFY(exporter.exportTo(type, url(target.isEmpty() ? m_out.path() : m_out.filePath(target)), QDate(), QDate()));
+        const FileAttributes expected{0444, nobody.uid, nobody.gid};
+        for (const QString &name : files) {
+            QVERIFY2(!read(m_out.filePath(name)).startsWith("earlier"), qPrintable(name));
+            QCOMPARE(FileAttributes::of(m_out.filePath(name)).text(), expected.text());
+        }
     }
 
     // A connection that does not open is announced once, by getDatabase, and so is a

@@ -1,3 +1,4 @@
+#include "core/fileattributes.h"
 #include "core/fullfolder.h"
 #include "core/messagecollector.h"
 #include "vindecode.h"
@@ -414,36 +415,75 @@ QT_WARNING_POP
         QCOMPARE(decode.lastUsedCsvExpFolder(), QString());
     }
 
+    // A file that does not open: false, and a log line with the URL and the reason.
     void exportFailures_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::newRow("plain path, not a file URL") << QStringLiteral("%1/vin.csv");
-        QTest::newRow("missing folder") << QStringLiteral("file://%1/missing/vin.csv");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("plain path, not a file URL") << QStringLiteral("%1/vin.csv") << QStringLiteral("No file name specified");
+        QTest::newRow("missing folder") << QStringLiteral("file://%1/missing/vin.csv")
+                                        << QStringLiteral("No such file or directory");
     }
     void exportFailures()
     {
         QFETCH(QString, target);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         VinDecode decode;
         receive(decode, resultWith({{QStringLiteral("Make"), QStringLiteral("BMW")}}));
         const QString filePath = target.contains(QLatin1String("%1")) ? target.arg(dir.path()) : target;
+        MessageCollector log;
         QVERIFY(!decode.exportToCsv(filePath));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vin.csv"))));
+        const QString line =
+            QStringLiteral("[VINDECODE] (exportToCsv) Could not open file for writing \"%1\" \"%2\"").arg(filePath, reason);
+        QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    }
+
+    // The exported file keeps the earlier file's mode and owner: here a read-only file of
+    // another user, which root writes as a direct write would.
+    void exportKeepsModeAndOwner()
+    {
+        const FileAttributes::User nobody = FileAttributes::nobody();
+        if (::geteuid() != 0 || !nobody.valid())
+            QSKIP("giving a file to the user \"nobody\" needs root and that user");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("vin.csv"));
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier\n");
+        }
+        QVERIFY(FileAttributes::set(path, 0444, nobody.uid, nobody.gid));
+        VinDecode decode;
+        receive(decode, resultWith({{QStringLiteral("Make"), QStringLiteral("BMW")}}));
+        QVERIFY(decode.exportToCsv(QUrl::fromLocalFile(path).toString()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        QCOMPARE(QString::fromLocal8Bit(file.readAll()), decode.dataToCsv());
+        QCOMPARE(FileAttributes::of(path).text(), (FileAttributes{0444, nobody.uid, nobody.gid}.text()));
     }
 
     // A write that fails for want of space: false, a log line with the path and the reason,
-    // and an earlier file of that name as it was, with no partial file beside it. A device
-    // such as /dev/full is written directly, never replaced by a file.
+    // and an earlier file of that name as it was, with no partial file beside it; also for a
+    // table larger than the space left, which goes to the file in one write that fits only
+    // in part. A device such as /dev/full is written directly, never replaced by a file.
     void failedWrite_data()
     {
         QTest::addColumn<bool>("device");
-        QTest::newRow("full disk, earlier file") << false;
-        QTest::newRow("device that is full") << true;
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("spare"); // bytes left on the disk
+        QTest::newRow("full disk, earlier file") << false << 1 << qint64(0);
+        QTest::newRow("device that is full") << true << 1 << qint64(0);
+        QTest::newRow("table over 16 KiB, nearly full disk, earlier file") << false << 400 << qint64(16384);
     }
     void failedWrite()
     {
         QFETCH(bool, device);
+        QFETCH(int, rows);
+        QFETCH(qint64, spare);
         FullFolder folder;
         if (!folder.isMounted())
             QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + folder.reason()));
@@ -456,10 +496,14 @@ QT_WARNING_POP
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(earlier), qint64(earlier.size()));
         }
-        QVERIFY(folder.fill());
+        QVERIFY(folder.fill(spare));
 
         VinDecode decode;
-        receive(decode, resultWith({{QStringLiteral("Make"), QStringLiteral("BMW")}}));
+        Pairs table{{QStringLiteral("Make"), QStringLiteral("BMW")}};
+        for (int row = 1; row < rows; ++row)
+            table << qMakePair(QStringLiteral("Variable %1").arg(row), QString(96, QLatin1Char('v')));
+        receive(decode, resultWith(table));
+        QVERIFY(decode.dataToCsv().size() > 2 * spare);
         MessageCollector log;
         QVERIFY(!decode.exportToCsv(QUrl::fromLocalFile(path).toString()));
 
