@@ -16,7 +16,9 @@ source "$root/scripts/deps.sh"
 pelko_install_deps test
 
 jobs="$(nproc)"
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+# -noreset: an X server resets when its last client leaves, and a test that connects during
+# the reset fails to start; tests that come and go side by side meet that now and then.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 
 # Builds into $1 with the extra CMake arguments that follow.
 build() {
