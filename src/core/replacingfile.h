@@ -13,9 +13,10 @@ class QIODevice;
 // the target's name, mode and owner on commit. A failed write (a full disk, say), also one
 // that the disk takes only in part, thus leaves the earlier file as it was and no partial
 // file behind. Where a replacement would refuse or change what a direct write allows, the
-// file is written in place as a direct write would: a target that is no regular file (a device, a pipe), a writable file in a
-// folder that takes no new file, and a file whose owner the process may not give to the
-// replacement. What a direct write refuses (a read-only file of an ordinary user) is refused.
+// file is written in place as a direct write would: a target that is no regular file (a
+// device, a pipe), a writable file in a folder that takes no new file, and a file whose
+// owner the process may not give to the replacement. What a direct write refuses (a
+// read-only file of an ordinary user) is refused.
 class ReplacingFile
 {
 public:
@@ -28,9 +29,9 @@ public:
     // Where the text goes, unbuffered; null until open() succeeds. Each write there reaches
     // the file whole or fails, and a failure there fails the commit.
     QIODevice *device() const;
-    // Puts the file in place. On any failure of
-    // this or an earlier write it returns false and errorString() says why; a replacement
-    // then drops what was written and keeps the earlier file.
+    // Puts the file in place. On any failure of this or an earlier write it returns false
+    // and errorString() says why; a replacement then drops what was written and keeps the
+    // earlier file.
     bool commit();
     QString errorString() const;
 

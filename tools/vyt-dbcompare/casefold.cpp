@@ -1,45 +1,6 @@
 #include "casefold.h"
 
-namespace {
-
-void appendUtf8(std::string &text, char32_t c)
-{
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The code point of the UTF-8 sequence at position and its length; a byte that starts no
-// sequence stands for itself (length 0).
-size_t decode(const std::string &text, size_t position, char32_t &c)
-{
-    const auto lead = static_cast<unsigned char>(text[position]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || position + length > text.size())
-        return 0;
-    c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[position + i]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (next & 0x3F);
-    }
-    return length;
-}
-
-} // namespace
+#include "utf8.h"
 
 std::string CaseFold::folded(const std::string &text)
 {
@@ -47,12 +8,12 @@ std::string CaseFold::folded(const std::string &text)
     result.reserve(text.size());
     for (size_t position = 0; position < text.size();) {
         char32_t c = 0;
-        const size_t length = decode(text, position, c);
+        const size_t length = Utf8::decode(text, position, c);
         if (length == 0) {
             result += text[position++];
             continue;
         }
-        appendUtf8(result, folded(c));
+        Utf8::append(result, folded(c));
         position += length;
     }
     return result;

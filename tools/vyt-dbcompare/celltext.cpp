@@ -1,5 +1,7 @@
 #include "celltext.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -8,50 +10,11 @@ namespace {
 const char invalidMark[] = "[invalid UTF-8] x'";
 const char hexDigits[] = "0123456789ABCDEF";
 
-// Length of the well-formed UTF-8 sequence at position, with its code point, or 0 when the
-// sequence is broken.
-size_t sequenceLength(const std::string &text, size_t position, unsigned &codePoint)
-{
-    const auto lead = static_cast<unsigned char>(text[position]);
-    size_t length;
-    unsigned minimum;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        minimum = 0x80;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        minimum = 0x800;
-        codePoint = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        minimum = 0x10000;
-        codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (position + length > text.size())
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[position + i]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 bool isValidUtf8(const std::string &text)
 {
-    unsigned codePoint;
+    char32_t codePoint;
     for (size_t position = 0; position < text.size();) {
-        const size_t length = sequenceLength(text, position, codePoint);
+        const size_t length = Utf8::decode(text, position, codePoint);
         if (length == 0)
             return false;
         position += length;
@@ -112,20 +75,20 @@ size_t CellText::pieceAt(const std::string &text, size_t position, size_t &units
         units = 7;
         return 7;
     }
-    unsigned codePoint;
-    const size_t length = std::max<size_t>(1, sequenceLength(text, position, codePoint));
+    char32_t codePoint;
+    const size_t length = std::max<size_t>(1, Utf8::decode(text, position, codePoint));
     units = unitsOf(length);
     return length;
 }
 
 void CellText::escape(const std::string &raw)
 {
-    unsigned codePoint;
+    char32_t codePoint;
     for (size_t position = 0; position < raw.size();) {
-        const size_t length = sequenceLength(raw, position, codePoint);
+        const size_t length = Utf8::decode(raw, position, codePoint);
         if (needsEscape(codePoint) || isEscapeAt(raw, position)) {
             char escaped[16];
-            std::snprintf(escaped, sizeof escaped, "_x%04X_", codePoint);
+            std::snprintf(escaped, sizeof escaped, "_x%04X_", static_cast<unsigned>(codePoint));
             append(escaped, 7, 7);
         } else {
             append(raw.data() + position, length, unitsOf(length));

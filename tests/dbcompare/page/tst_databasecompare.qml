@@ -40,11 +40,6 @@ Item {
             return item
         }
 
-        // Clicks a page button once the layouts have placed it.
-        function clickItem(item) {
-            layout.click(item)
-        }
-
         function localPath(url) {
             return decodeURIComponent(String(url).replace(/^file:\/\//, ""))
         }
@@ -126,7 +121,7 @@ Item {
             var dialog = child("fileDialog")
             var field = child(data.fieldName)
 
-            clickItem(field.buttonField)
+            layout.click(field.buttonField)
             compare(page.state, data.state)
             compare(dialog.visible, true)
             compare(dialog.selectExisting, data.existing)
@@ -144,7 +139,7 @@ Item {
             compare(page.state, data.state)
 
             // The next time the dialog opens where the chosen file is.
-            clickItem(field.buttonField)
+            layout.click(field.buttonField)
             compare(String(dialog.folder), compareFiles.fileUrl(chosenFolder))
             compare(dialog.urlToPath(dialog.folder), compareFiles.localPath(chosenFolder))
         }
@@ -165,7 +160,7 @@ Item {
                                                       : compareFiles.makeDatabase(data.second, 1.30)
             setPaths(compareFiles.makeDatabase("a.db", 1.25), second, report)
 
-            clickItem(child("compareButton"))
+            layout.click(child("compareButton"))
             compare(page.state, "processing")
             verifyStage("Comparing databases", Theme.areaColor, 0, true)
             compare(child("compareButton").enabled, true)
@@ -179,7 +174,7 @@ Item {
         function test_dialogDuringARun() {
             var report = compareFiles.fileUrl("during.xlsx")
             setPaths(compareFiles.makeDatabase("a.db", 1.25), compareFiles.makeDatabase("b.db", 1.25), report)
-            clickItem(child("compareButton"))
+            layout.click(child("compareButton"))
             compare(page.state, "processing")
             page.choosePath("db2Path")
             compare(page.state, "selectDB2Path")
@@ -197,8 +192,8 @@ Item {
             compareFiles.remove(localPath(report))
             setPaths(compareFiles.makeDatabase("a.db", 1.25), compareFiles.makeDatabase("c.db", 2.5), report)
             var button = child("compareButton")
-            clickItem(button)
-            clickItem(button)
+            layout.click(button)
+            layout.click(button)
             compare(page.state, "processing")
             tryCompare(page, "state", "finished", 30000)
             wait(100)

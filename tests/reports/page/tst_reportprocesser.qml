@@ -66,11 +66,7 @@ Item {
         // Clicks a page button once the layouts have placed it: a button that has just been
         // shown is at its old place until its row and the rows around it are polished.
         function click(page, name) {
-            clickItem(child(page, name))
-        }
-
-        function clickItem(item) {
-            layout.click(item)
+            layout.click(child(page, name))
         }
 
         function localPath(url) {
@@ -191,7 +187,7 @@ Item {
             root.proc.reportsPath = folder
             var update = helper.child(page, "updateButton")
 
-            helper.clickItem(update)
+            layout.click(update)
             compare(update.enabled, false)
             helper.runToEnd(page)
             compare(helper.child(page, "statusText").text, "Finished processing")
@@ -207,7 +203,7 @@ Item {
             tryCompare(helper.child(page, "totTestsText"), "text", helper.counterMarkup("Total Tests: ", 100, accent))
 
             verify(corpus.changeReport(folder, 0))
-            helper.clickItem(update)
+            layout.click(update)
             helper.runToEnd(page)
             compare([counter.foundFiles, counter.newFiles, counter.changedFiles, counter.unchangedFiles,
                      counter.skippedFiles], [22, 2, 1, 19, 2])
@@ -328,10 +324,10 @@ Item {
                            ["toDatePicker", new Date(2024, 5, 10), "expToDate"]]
             for (var choice of choices) {
                 var picker = helper.child(page, choice[0])
-                helper.clickItem(helper.child(picker, "dateBox"))
+                layout.click(helper.child(picker, "dateBox"))
                 tryCompare(helper.child(picker, "calendarTip"), "visible", true)
                 helper.child(picker, "calendar").selectedDate = choice[1]
-                helper.clickItem(helper.child(picker, "selectButton"))
+                layout.click(helper.child(picker, "selectButton"))
                 compare(root.proc[choice[2]].toDateString(), choice[1].toDateString())
             }
             compare(helper.child(page, "fromDatePicker").date.toDateString(), new Date(2024, 5, 1).toDateString())
@@ -371,7 +367,7 @@ Item {
             var button = helper.child(page, data.button)
             var dialog = helper.child(page, data.dialog)
 
-            helper.clickItem(button)
+            layout.click(button)
             compare(dialog.visible, true)
             compare(helper.localPath(dialog.folder), root.proc[data.remembered])
             dialog.close()
@@ -388,7 +384,7 @@ Item {
             compare(others.map(function (name) { return root.proc[name] }), othersBefore)
 
             // The next dialog starts where this export went.
-            helper.clickItem(button)
+            layout.click(button)
             compare(helper.localPath(dialog.folder), helper.localPath(target))
             dialog.close()
         }
