@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 // What an exporter announces, in order, from whichever thread it runs on: "started T",
@@ -107,6 +108,26 @@ class TestCReportExp : public QObject
         r.simserial = simserial;
         return r;
     }
+
+    // Reports added for one test and removed with it, each of a machine of its own whose
+    // name of 100 characters makes every line of every export longer than 100 bytes, and
+    // each with one result.
+    struct BulkReports {
+        int file;
+        explicit BulkReports(int count)
+            : file(PipelineTestDb::addFile(QStringLiteral("bulk.txt")))
+        {
+            PipelineTestDb::run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                               "INSERT INTO \"W358REPORT\" (machine, date, \"result\", simserial, partnum, "
+                                               "w358ver, operator, reportfile, serial) SELECT printf('%0100d', i), "
+                                               "'2024-07-01 10:00:00', 'POSITIVE', 1, 2, '3.2.1', 'Anna Rossi', ?, i FROM n"),
+                                {count, file});
+            PipelineTestDb::run(QStringLiteral("INSERT INTO \"W358REPORTRESULT\" (report, test, \"result\") SELECT id, 1, "
+                                               "'POSITIVE' FROM \"W358REPORT\" WHERE reportfile = ?"),
+                                {file});
+        }
+        ~BulkReports() { PipelineTestDb::run(QStringLiteral("DELETE FROM \"W358REPORTFILE\" WHERE id = ?"), {file}); }
+    };
 
     // Header line of the full dump and of the three key-figure files.
     static const QByteArray dumpHeader;
@@ -399,6 +420,51 @@ private Q_SLOTS:
         QCOMPARE(folder.entries(), expected);
         for (const QString &name : earlierFiles)
             QCOMPARE(read(folder.filePath(name)), "earlier " + name.toUtf8() + "\n");
+    }
+
+    // A disk that fills up during an export: once a write has failed the export reads no
+    // further row, so that it ends at once with the reason, however large the table, and
+    // holds no more than the row that failed; no partial file stays. The rows read are
+    // counted by a request queued to the exporter, which lands once after every row and
+    // queues itself again; no more than spare / 100 rows of over 100 bytes fit.
+    void stopsAtFailedWrite_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("spare"); // bytes left on the disk
+        for (const qint64 spare : {qint64(0), qint64(65536)}) {
+            QTest::addRow("full dump, %lld bytes left", spare) << int(CReportExp::EXP_CSV_ALL) << spare;
+            QTest::addRow("key figures, %lld bytes left", spare) << int(CReportExp::EXP_CSV_KPI) << spare;
+        }
+    }
+    void stopsAtFailedWrite()
+    {
+        QFETCH(int, type);
+        QFETCH(qint64, spare);
+        FullFolder folder("1m");
+        if (!folder.isMounted())
+            QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + folder.reason()));
+        const int rows = 20000;
+        const BulkReports bulk(rows);
+        QVERIFY(PipelineTestDb::count(QStringLiteral("W358REPORTRESULT")) > rows);
+        QVERIFY(folder.fill(spare));
+
+        CReportExp exporter;
+        ExportEvents events(&exporter);
+        int rowsRead = 0;
+        bool counting = true;
+        std::function<void()> count = [&] {
+            ++rowsRead;
+            if (counting)
+                QMetaObject::invokeMethod(&exporter, count, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(&exporter, count, Qt::QueuedConnection);
+        const QString target = type == CReportExp::EXP_CSV_ALL ? folder.filePath(QStringLiteral("all.csv")) : folder.path();
+        const bool result = exporter.exportTo(type, url(target), QDate(), QDate());
+        counting = false;
+        QVERIFY(!result);
+        QCOMPARE(events.list(), ExportEvents::of(type, QStringLiteral("No space left on device")));
+        QVERIFY2(rowsRead <= spare / 100 + 1, qPrintable(QStringLiteral("%1 of %2 rows read").arg(rowsRead).arg(rows)));
+        QCOMPARE(folder.entries(), QStringList());
     }
 
     // A stop while the second key-figure file is written: the first file is complete, the
