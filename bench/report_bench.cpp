@@ -6,6 +6,7 @@
 //       files=N new=N changed=N unchanged=N skipped=N reports=N results=N seconds=S
 //   report_bench --export-all <file>      the full dump:     export_all seconds=S
 //   report_bench --export-kpi <folder>    key figures:       export_kpi seconds=S
+//       (an export that fails prints its reason on standard error and exits with 1)
 //   report_bench --delete-all             delete all data:   delete_all seconds=S
 //
 // Options: --threads N limits the global thread pool. Every job also prints peak_rss_kb=N
@@ -122,8 +123,13 @@ int main(int argc, char *argv[])
         return usage();
     }
 
+    const QString exportError = proc->exportError();
     proc->blockingCancelProcessing();
     delete context;
     printf("peak_rss_kb=%ld\n%s\n", peakRssKb(), qPrintable(last));
+    if (!exportError.isEmpty()) {
+        fprintf(stderr, "report_bench: the export failed: %s\n", qPrintable(exportError));
+        return 1;
+    }
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "replacingfile.h"
 
 #include "completewritedevice.h"
+#include "writetarget.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
@@ -34,13 +34,18 @@ bool ReplacingFile::open()
         m_error = QStringLiteral("No file name specified");
         return false;
     }
-    const QFileInfo target(m_path);
-    if (target.exists() && !target.isFile() && !target.isDir())
+    const WriteTarget target = WriteTarget::of(m_path);
+    if (target.kind() == WriteTarget::REFUSED) {
+        m_error = target.error();
+        return false;
+    }
+    if (target.keepInPlace())
         return openInPlace();
     auto replacement = std::make_unique<QSaveFile>(m_path);
-    // A folder that takes no new file may still hold a file that one may write.
-    replacement->setDirectWriteFallback(true);
     if (!replacement->open(fileWrite)) {
+        // A folder that takes no new file may still hold a file that one may write.
+        if (replacement->error() == QFileDevice::OpenError && target.kind() == WriteTarget::REGULAR)
+            return openInPlace();
         m_error = replacement->errorString();
         return false;
     }
@@ -55,14 +60,12 @@ bool ReplacingFile::open()
 
 bool ReplacingFile::openInPlace()
 {
-    m_file = std::make_unique<QFile>(m_path);
-    if (m_file->open(fileWrite | QIODevice::Truncate)) {
-        openDevice();
-        return true;
-    }
-    m_error = m_file->errorString();
-    m_file.reset();
-    return false;
+    auto file = std::make_unique<QFile>();
+    if (!WriteTarget::openInPlace(*file, m_path, fileWrite, &m_error))
+        return false;
+    m_file = std::move(file);
+    openDevice();
+    return true;
 }
 
 void ReplacingFile::openDevice()
@@ -83,8 +86,6 @@ bool ReplacingFile::takeEarlierOwnerAndMode(QFileDevice &replacement) const
     struct stat written;
     if (fd < 0 || ::fstat(fd, &written) != 0)
         return false;
-    if (written.st_dev == earlier.st_dev && written.st_ino == earlier.st_ino)
-        return true; // the folder took no new file, so it is written in place already
     if ((written.st_uid != earlier.st_uid || written.st_gid != earlier.st_gid)
         && ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
         return false;

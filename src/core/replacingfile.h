@@ -12,11 +12,14 @@ class QIODevice;
 // it has been written: the text goes to a temporary file beside the target, which takes
 // the target's name, mode and owner on commit. A failed write (a full disk, say), also one
 // that the disk takes only in part, thus leaves the earlier file as it was and no partial
-// file behind. Where a replacement would refuse or change what a direct write allows, the
-// file is written in place as a direct write would: a target that is no regular file (a
-// device, a pipe), a writable file in a folder that takes no new file, and a file whose
-// owner the process may not give to the replacement. What a direct write refuses (a
-// read-only file of an ordinary user) is refused.
+// file behind. Only regular files are written (also through symbolic links): a named pipe,
+// a socket, a device or a folder is refused at once, without waiting on it. Where a
+// replacement would refuse or lose what a direct write allows or keeps, the file is written
+// in place as a direct write would: a file with further names (hard links), with an ACL or
+// other extended attributes, or that is a mount point itself; a writable file in a folder
+// that takes no new file; a file whose owner the process may not give to the replacement.
+// What a direct write refuses (a read-only file of an ordinary user, a path that does not
+// resolve) is refused.
 class ReplacingFile
 {
 public:

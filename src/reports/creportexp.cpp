@@ -153,7 +153,9 @@ bool CReportExp::runQuery(QSqlQuery &query, const QString &statement, const QVar
 bool CReportExp::writeRows(QSqlQuery &query, QTextStream &out, const char *method)
 {
     const int columns = query.record().count();
-    while (!m_requests.stopRequested() && query.next()) {
+    // A write that failed ends the rows at once: the stream writes nothing more, but would
+    // keep every later row, and the failure would show only at the end.
+    while (!m_requests.stopRequested() && out.status() == QTextStream::Ok && query.next()) {
         for (int i = 0; i < columns; ++i)
             out << csvField(query.value(i)) << ';';
         out << '\n';

@@ -56,7 +56,8 @@ private:
     bool openFile(ReplacingFile &file, const QString &url, const char *method);
     bool openConnection(QSqlDatabase *db);
     bool runQuery(QSqlQuery &query, const QString &statement, const QVariantMap &bindings, const char *method);
-    // Streams the rows into the file; false when a stop request ended them.
+    // Streams the rows into the file until they end, a stop request comes or a write fails
+    // (which the commit then reports); false when a stop request ended them.
     bool writeRows(QSqlQuery &query, QTextStream &out, const char *method);
     // Puts a written file in place; a failure is logged with the path and its reason.
     bool commitFile(ReplacingFile &file, const QString &path, const char *method);

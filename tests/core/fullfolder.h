@@ -11,8 +11,6 @@
 #include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #endif
 
 // A folder on a small file system of its own that the test can fill up, so that writes
@@ -76,17 +74,6 @@ public:
         return false;
     }
 
-    // A character device like /dev/full, on which every write fails for want of space.
-    bool makeFullDevice(const QString &name) const
-    {
-#ifdef Q_OS_LINUX
-        return ::mknod(QFile::encodeName(m_dir.filePath(name)).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
-#else
-        Q_UNUSED(name)
-        return false;
-#endif
-    }
-
     // The names in the folder, the filler left out.
     QStringList entries() const
     {
@@ -95,12 +82,11 @@ public:
         return names;
     }
 
-private:
-#ifdef Q_OS_LINUX
-    // Once per process: this thread gets a mount namespace of its own whose mounts do not
-    // spread back to the machine's.
-    bool privateMounts()
+    // Once per process: the calling thread gets a mount namespace of its own whose mounts do
+    // not spread back to the machine's. Empty when it has one, else why not.
+    static QString privateMountNamespace()
     {
+#ifdef Q_OS_LINUX
         static const QString failure = [] {
             if (::unshare(CLONE_NEWNS) != 0)
                 return QStringLiteral("no mount namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -108,10 +94,18 @@ private:
                 return QStringLiteral("mounts not private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return QString();
         }();
-        m_reason = failure;
-        return failure.isEmpty();
-    }
+        return failure;
+#else
+        return QStringLiteral("mount namespaces are Linux's");
 #endif
+    }
+
+private:
+    bool privateMounts()
+    {
+        m_reason = privateMountNamespace();
+        return m_reason.isEmpty();
+    }
 
     QTemporaryDir m_dir;
     bool m_mounted = false;

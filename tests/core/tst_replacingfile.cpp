@@ -1,22 +1,30 @@
 #include "fileattributes.h"
 #include "fullfolder.h"
 #include "replacingfile.h"
+#include "specialfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 // What the replacing writer leaves of the file it replaces: its mode and owner, and the
 // cases where it must write in place because a replacement would refuse or change what a
-// direct write allows. The cases of another user run the writer in a child process under
+// direct write allows or keeps; the targets it refuses, which are no regular files. The cases of another user run the writer in a child process under
 // that user (the unprivileged "nobody"), which needs root to start it.
 class TestReplacingFile : public QObject
 {
@@ -35,6 +43,42 @@ class TestReplacingFile : public QObject
     static QStringList entries(const QString &folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // The extended attributes of a file, an ACL among them, by name.
+    static QMap<QByteArray, QByteArray> attributes(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        QByteArray names(4096, '\0');
+        const ssize_t size = ::listxattr(name.constData(), names.data(), size_t(names.size()));
+        QMap<QByteArray, QByteArray> values;
+        for (const QByteArray &key : names.left(size < 0 ? 0 : int(size)).split('\0')) {
+            if (key.isEmpty())
+                continue;
+            QByteArray value(4096, '\0');
+            const ssize_t length = ::getxattr(name.constData(), key.constData(), value.data(), size_t(value.size()));
+            values.insert(key, value.left(length < 0 ? 0 : int(length)));
+        }
+        return values;
+    }
+    // The access ACL user::rw-, user:<uid>:rw-, group::---, mask::rw-, other::--- in the
+    // kernel's form of the attribute system.posix_acl_access.
+    static bool setAcl(const QString &path, uint uid)
+    {
+        struct Entry {
+            std::uint16_t tag;
+            std::uint16_t perm;
+            std::uint32_t id;
+        };
+        const std::uint32_t none = 0xffffffff;
+        const Entry entries[] = {{0x01, 6, none}, {0x02, 6, uid}, {0x04, 0, none}, {0x10, 6, none}, {0x20, 0, none}};
+        QByteArray acl;
+        const std::uint32_t version = 2;
+        acl.append(reinterpret_cast<const char *>(&version), sizeof(version));
+        acl.append(reinterpret_cast<const char *>(entries), sizeof(entries));
+        return ::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", acl.constData(),
+                          size_t(acl.size()), 0)
+            == 0;
     }
 
     // Why the child cannot run here as the unprivileged user; empty when it can.
@@ -302,6 +346,141 @@ private Q_SLOTS:
         QCOMPARE(output, QStringLiteral("No space left on device"));
         QCOMPARE(disk.entries(), QStringList{QStringLiteral("out.csv")});
         QCOMPARE(FileAttributes::of(target).inode, before.inode);
+    }
+
+    // What is no regular file is refused at once with the reason, and nothing is written to
+    // it or made beside it: a named pipe (whose open would wait for a reader), also through
+    // a symbolic link, a socket, a folder, a device. A symbolic link loop fails as a direct
+    // write fails. A symbolic link to a regular file is written through.
+    void targets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // empty: written
+        const QString pipe = QStringLiteral("Is a named pipe, not a regular file");
+        QTest::newRow("named pipe without reader") << QStringLiteral("fifo") << pipe;
+        QTest::newRow("named pipe with a reader") << QStringLiteral("fifo with reader") << pipe;
+        QTest::newRow("symbolic link to a named pipe") << QStringLiteral("link to fifo") << pipe;
+        QTest::newRow("socket") << QStringLiteral("socket") << QStringLiteral("Is a socket, not a regular file");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("Is a folder, not a regular file");
+        QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("Is a device, not a regular file");
+        QTest::newRow("symbolic link loop") << QStringLiteral("loop") << QStringLiteral("Too many levels of symbolic links");
+        QTest::newRow("symbolic link to a regular file") << QStringLiteral("link to file") << QString();
+    }
+    void targets()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString path = dir.filePath(QStringLiteral("out.csv"));
+        const QString fifo = kind == QLatin1String("link to fifo") ? dir.filePath(QStringLiteral("pipe")) : path;
+        const QString file = dir.filePath(QStringLiteral("file.csv"));
+        QVERIFY(SpecialFiles::make(kind, path, fifo));
+        if (kind == QLatin1String("device"))
+            path = QStringLiteral("/dev/null");
+        if (kind == QLatin1String("loop")) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("loop.csv")), path));
+            QVERIFY(QFile::link(path, dir.filePath(QStringLiteral("loop.csv"))));
+        }
+        if (kind == QLatin1String("link to file")) {
+            QVERIFY(writeEarlier(file));
+            QVERIFY(QFile::link(file, path));
+        }
+        const int reader = kind == QLatin1String("fifo with reader") ? SpecialFiles::openReader(fifo) : -1;
+        const QStringList before = entries(dir.path());
+
+        ReplacingFile target(path);
+        bool opened = false;
+        QVERIFY2(SpecialFiles::endsWithoutReader([&] { opened = target.open(); }, fifo), "the open waited for a reader");
+        if (reason.isEmpty()) {
+            QVERIFY2(opened, qPrintable(target.errorString()));
+            target.device()->write("new;\n");
+            QVERIFY2(target.commit(), qPrintable(target.errorString()));
+            QCOMPARE(read(file), QByteArray("new;\n"));
+            QVERIFY(QFileInfo(path).isSymLink());
+            QCOMPARE(entries(dir.path()), before);
+            return;
+        }
+        QVERIFY(!opened);
+        QCOMPARE(target.errorString(), reason);
+        QVERIFY(target.device() == nullptr);
+        QCOMPARE(entries(dir.path()), before);
+        QVERIFY(!QFileInfo(path).isFile());
+        if (reader >= 0) {
+            char byte;
+            QVERIFY(::read(reader, &byte, 1) <= 0);
+            ::close(reader);
+        }
+    }
+
+    // Where a new file in its place would lose what a direct write keeps, the file is written
+    // in place: its other name (a hard link) sees the new text, its ACL and extended
+    // attributes stay, and a file bind-mounted onto its name (which cannot be renamed over)
+    // is written.
+    void inPlaceWhereReplacementLoses_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("second name") << QStringLiteral("hard link");
+        QTest::newRow("ACL") << QStringLiteral("acl");
+        QTest::newRow("extended attribute") << QStringLiteral("xattr");
+        QTest::newRow("ACL and extended attribute") << QStringLiteral("acl xattr");
+        QTest::newRow("bind-mounted file") << QStringLiteral("bind mount");
+    }
+    void inPlaceWhereReplacementLoses()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("out.csv"));
+        const QString other = dir.filePath(QStringLiteral("other.csv"));
+        QVERIFY(writeEarlier(target));
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0660) == 0);
+        if (kind == QLatin1String("hard link"))
+            QVERIFY(::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()) == 0);
+        if (kind.contains(QLatin1String("acl")) && !setAcl(target, 65534))
+            QSKIP(qPrintable(QStringLiteral("no ACL here: ") + QString::fromLocal8Bit(std::strerror(errno))));
+        if (kind.contains(QLatin1String("xattr"))
+            && ::setxattr(QFile::encodeName(target).constData(), "user.origin", "bench 3", 7, 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("no extended attributes here: ") + QString::fromLocal8Bit(std::strerror(errno))));
+        struct Unmount {
+            QByteArray path;
+            ~Unmount()
+            {
+                if (!path.isEmpty())
+                    ::umount2(path.constData(), MNT_DETACH);
+            }
+        } unmount;
+        if (kind == QLatin1String("bind mount")) {
+            const QString unavailable = FullFolder::privateMountNamespace();
+            if (!unavailable.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("no mount of a file: ") + unavailable));
+            QVERIFY(writeEarlier(other));
+            if (::mount(QFile::encodeName(other).constData(), QFile::encodeName(target).constData(), nullptr, MS_BIND,
+                        nullptr)
+                != 0)
+                QSKIP(qPrintable(QStringLiteral("no mount of a file: ") + QString::fromLocal8Bit(std::strerror(errno))));
+            unmount.path = QFile::encodeName(target);
+        }
+        const QMap<QByteArray, QByteArray> attributesBefore = attributes(target);
+        QVERIFY(kind.contains(QLatin1String("acl")) == attributesBefore.contains("system.posix_acl_access"));
+        QVERIFY(kind.contains(QLatin1String("xattr")) == attributesBefore.contains("user.origin"));
+        const FileAttributes before = FileAttributes::of(target);
+
+        ReplacingFile file(target);
+        QVERIFY2(file.open(), qPrintable(file.errorString()));
+        file.device()->write("new;\n");
+        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+
+        QCOMPARE(read(target), QByteArray("new;\n"));
+        const FileAttributes after = FileAttributes::of(target);
+        QCOMPARE(after.inode, before.inode);
+        QCOMPARE(after.text(), before.text());
+        QCOMPARE(attributes(target), attributesBefore);
+        if (kind == QLatin1String("hard link") || kind == QLatin1String("bind mount"))
+            QCOMPARE(read(other), QByteArray("new;\n"));
+        QCOMPARE(entries(dir.path()), kind == QLatin1String("hard link") || kind == QLatin1String("bind mount")
+                     ? (QStringList{QStringLiteral("other.csv"), QStringLiteral("out.csv")})
+                     : QStringList{QStringLiteral("out.csv")});
     }
 
     // No name: refused with a reason, nothing written anywhere.

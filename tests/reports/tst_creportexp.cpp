@@ -1,11 +1,13 @@
 #include "core/fileattributes.h"
 #include "core/fullfolder.h"
 #include "core/messagecollector.h"
+#include "core/specialfiles.h"
 #include "creportexp.h"
 #include "pipelinetestdb.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSignalSpy>
@@ -13,6 +15,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 // What an exporter announces, in order, from whichever thread it runs on: "started T",
@@ -82,8 +85,12 @@ class TestCReportExp : public QObject
     void clearOutput()
     {
         QDir dir(m_out.path());
-        for (const QString &name : dir.entryList(QDir::Files))
-            dir.remove(name);
+        for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                dir.remove(entry.fileName());
+        }
     }
 
     static void addReport(const PipelineTestDb::Report &report, int testId, const QVariant &testResult)
@@ -107,6 +114,26 @@ class TestCReportExp : public QObject
         r.simserial = simserial;
         return r;
     }
+
+    // Reports added for one test and removed with it, each of a machine of its own whose
+    // name of 100 characters makes every line of every export longer than 100 bytes, and
+    // each with one result.
+    struct BulkReports {
+        int file;
+        explicit BulkReports(int count)
+            : file(PipelineTestDb::addFile(QStringLiteral("bulk.txt")))
+        {
+            PipelineTestDb::run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                               "INSERT INTO \"W358REPORT\" (machine, date, \"result\", simserial, partnum, "
+                                               "w358ver, operator, reportfile, serial) SELECT printf('%0100d', i), "
+                                               "'2024-07-01 10:00:00', 'POSITIVE', 1, 2, '3.2.1', 'Anna Rossi', ?, i FROM n"),
+                                {count, file});
+            PipelineTestDb::run(QStringLiteral("INSERT INTO \"W358REPORTRESULT\" (report, test, \"result\") SELECT id, 1, "
+                                               "'POSITIVE' FROM \"W358REPORT\" WHERE reportfile = ?"),
+                                {file});
+        }
+        ~BulkReports() { PipelineTestDb::run(QStringLiteral("DELETE FROM \"W358REPORTFILE\" WHERE id = ?"), {file}); }
+    };
 
     // Header line of the full dump and of the three key-figure files.
     static const QByteArray dumpHeader;
@@ -233,33 +260,75 @@ private Q_SLOTS:
         QVERIFY(QDir(m_out.path()).entryList(QDir::Files).isEmpty());
     }
 
-    // A file that cannot be made: the export fails with the file system's reason, which
-    // the log line gives too.
+    // A target that cannot be written: the export fails at once with the reason, which the
+    // log line gives too, and nothing is made. A target that is no regular file is refused
+    // without waiting on it: a named pipe without a reader (also through a symbolic link)
+    // would hold the export, and with it STOP and quitting, for as long as none comes.
     void unwritableTarget_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("kind"); // what the file (or first key-figure file) is
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("method");
-        QTest::newRow("full dump") << int(CReportExp::EXP_CSV_ALL) << QStringLiteral("missing/folder/all.csv")
-                                   << QStringLiteral("(exportAllToCSV)");
-        QTest::newRow("key figures") << int(CReportExp::EXP_CSV_KPI) << QStringLiteral("missing/folder")
-                                     << QStringLiteral("(exportKpiToCSV)");
+        const int all = CReportExp::EXP_CSV_ALL;
+        const int kpi = CReportExp::EXP_CSV_KPI;
+        const QString dump = QStringLiteral("(exportAllToCSV)");
+        const QString figures = QStringLiteral("(exportKpiToCSV)");
+        const QString missing = QStringLiteral("No such file or directory");
+        const QString pipe = QStringLiteral("Is a named pipe, not a regular file");
+        QTest::newRow("full dump, missing folder")
+            << all << QStringLiteral("missing/folder/all.csv") << QString() << missing << dump;
+        QTest::newRow("key figures, missing folder")
+            << kpi << QStringLiteral("missing/folder") << QString() << missing << figures;
+        QTest::newRow("full dump, named pipe") << all << QStringLiteral("all.csv") << QStringLiteral("fifo") << pipe << dump;
+        QTest::newRow("full dump, symbolic link to a named pipe")
+            << all << QStringLiteral("all.csv") << QStringLiteral("link to fifo") << pipe << dump;
+        QTest::newRow("full dump, socket") << all << QStringLiteral("all.csv") << QStringLiteral("socket")
+                                           << QStringLiteral("Is a socket, not a regular file") << dump;
+        QTest::newRow("full dump, folder") << all << QStringLiteral("all.csv") << QStringLiteral("folder")
+                                           << QStringLiteral("Is a folder, not a regular file") << dump;
+        QTest::newRow("full dump, device") << all << QStringLiteral("/dev/null") << QString()
+                                           << QStringLiteral("Is a device, not a regular file") << dump;
+        QTest::newRow("key figures, named pipe") << kpi << QString() << QStringLiteral("fifo") << pipe << figures;
+        QTest::newRow("period, named pipe")
+            << int(CReportExp::EXP_CSV_KPI_RANGE) << QString() << QStringLiteral("fifo") << pipe << figures;
     }
     void unwritableTarget()
     {
         QFETCH(int, type);
         QFETCH(QString, target);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
         QFETCH(QString, method);
-        CReportExp exporter;
-        ExportEvents events(&exporter);
+        // The name that is made a pipe, a socket or a folder: the dump's file, or the first
+        // key-figure file in the folder.
+        const QString name = target.startsWith(QLatin1Char('/'))
+            ? target
+            : m_out.filePath(target.isEmpty() ? kpiName("_kpi_firstpass_rate") : target);
+        const QString fifo = kind == QLatin1String("link to fifo") ? m_out.filePath(QStringLiteral("pipe")) : name;
+        QVERIFY(SpecialFiles::make(kind, name, fifo));
+        const QStringList before = QDir(m_out.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+        const QString targetUrl = url(target.isEmpty() ? m_out.path() : name);
         MessageCollector log;
-        const QString targetUrl = url(m_out.filePath(target));
-        QVERIFY(!exporter.exportTo(type, targetUrl, QDate(), QDate()));
-        const QString reason = QStringLiteral("No such file or directory");
-        QCOMPARE(events.list(), ExportEvents::of(type, reason));
+        bool result = true;
+        QStringList seen;
+        const auto run = [&] {
+            CReportExp exporter;
+            ExportEvents events(&exporter);
+            result = exporter.exportTo(type, targetUrl, QDate(), QDate());
+            seen = events.list();
+        };
+        QVERIFY2(SpecialFiles::endsWithoutReader(run, fifo), "the export waited for a reader");
+        QVERIFY(!result);
+        QCOMPARE(seen, ExportEvents::of(type, reason));
         const QString line = QStringLiteral("[CReportExp] %1 Could not open file for writing \"%2\" \"%3\"")
                                  .arg(method, targetUrl, reason);
         QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QCOMPARE(QDir(m_out.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+        if (!kind.isEmpty())
+            QVERIFY(!QFileInfo(name).isFile());
     }
 
     // Every file that an export replaces keeps the earlier file's mode and owner: here a
@@ -399,6 +468,51 @@ private Q_SLOTS:
         QCOMPARE(folder.entries(), expected);
         for (const QString &name : earlierFiles)
             QCOMPARE(read(folder.filePath(name)), "earlier " + name.toUtf8() + "\n");
+    }
+
+    // A disk that fills up during an export: once a write has failed the export reads no
+    // further row, so that it ends at once with the reason, however large the table, and
+    // holds no more than the row that failed; no partial file stays. The rows read are
+    // counted by a request queued to the exporter, which lands once after every row and
+    // queues itself again; no more than spare / 100 rows of over 100 bytes fit.
+    void stopsAtFailedWrite_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("spare"); // bytes left on the disk
+        for (const qint64 spare : {qint64(0), qint64(65536)}) {
+            QTest::addRow("full dump, %lld bytes left", spare) << int(CReportExp::EXP_CSV_ALL) << spare;
+            QTest::addRow("key figures, %lld bytes left", spare) << int(CReportExp::EXP_CSV_KPI) << spare;
+        }
+    }
+    void stopsAtFailedWrite()
+    {
+        QFETCH(int, type);
+        QFETCH(qint64, spare);
+        FullFolder folder("1m");
+        if (!folder.isMounted())
+            QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + folder.reason()));
+        const int rows = 20000;
+        const BulkReports bulk(rows);
+        QVERIFY(PipelineTestDb::count(QStringLiteral("W358REPORTRESULT")) > rows);
+        QVERIFY(folder.fill(spare));
+
+        CReportExp exporter;
+        ExportEvents events(&exporter);
+        int rowsRead = 0;
+        bool counting = true;
+        std::function<void()> count = [&] {
+            ++rowsRead;
+            if (counting)
+                QMetaObject::invokeMethod(&exporter, count, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(&exporter, count, Qt::QueuedConnection);
+        const QString target = type == CReportExp::EXP_CSV_ALL ? folder.filePath(QStringLiteral("all.csv")) : folder.path();
+        const bool result = exporter.exportTo(type, url(target), QDate(), QDate());
+        counting = false;
+        QVERIFY(!result);
+        QCOMPARE(events.list(), ExportEvents::of(type, QStringLiteral("No space left on device")));
+        QVERIFY2(rowsRead <= spare / 100 + 1, qPrintable(QStringLiteral("%1 of %2 rows read").arg(rowsRead).arg(rows)));
+        QCOMPARE(folder.entries(), QStringList());
     }
 
     // A stop while the second key-figure file is written: the first file is complete, the

@@ -1,10 +1,12 @@
 #include "core/fileattributes.h"
 #include "core/fullfolder.h"
 #include "core/messagecollector.h"
+#include "core/specialfiles.h"
 #include "vindecode.h"
 #include "vinloopback.h"
 #include "vintestserver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -415,27 +417,52 @@ QT_WARNING_POP
         QCOMPARE(decode.lastUsedCsvExpFolder(), QString());
     }
 
-    // A file that does not open: false, and a log line with the URL and the reason.
+    // A file that does not open: false, and a log line with the URL and the reason; nothing
+    // is made. What is no regular file is refused without waiting on it or writing to it: a
+    // named pipe (whose open waits for a reader where it has none), a folder, a device.
     void exportFailures_data()
     {
         QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("kind"); // what vin.csv is
         QTest::addColumn<QString>("reason");
-        QTest::newRow("plain path, not a file URL") << QStringLiteral("%1/vin.csv") << QStringLiteral("No file name specified");
-        QTest::newRow("missing folder") << QStringLiteral("file://%1/missing/vin.csv")
+        const QString url = QStringLiteral("file://%1/vin.csv");
+        const QString pipe = QStringLiteral("Is a named pipe, not a regular file");
+        QTest::newRow("plain path, not a file URL")
+            << QStringLiteral("%1/vin.csv") << QString() << QStringLiteral("No file name specified");
+        QTest::newRow("missing folder") << QStringLiteral("file://%1/missing/vin.csv") << QString()
                                         << QStringLiteral("No such file or directory");
+        QTest::newRow("named pipe without reader") << url << QStringLiteral("fifo") << pipe;
+        QTest::newRow("named pipe with a reader") << url << QStringLiteral("fifo with reader") << pipe;
+        QTest::newRow("folder") << url << QStringLiteral("folder") << QStringLiteral("Is a folder, not a regular file");
+        QTest::newRow("device") << QStringLiteral("file:///dev/null") << QString()
+                                << QStringLiteral("Is a device, not a regular file");
     }
     void exportFailures()
     {
         QFETCH(QString, target);
+        QFETCH(QString, kind);
         QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
+        const QString name = dir.filePath(QStringLiteral("vin.csv"));
+        QVERIFY(SpecialFiles::make(kind, name, name));
+        const int reader = kind == QLatin1String("fifo with reader") ? SpecialFiles::openReader(name) : -1;
         VinDecode decode;
         receive(decode, resultWith({{QStringLiteral("Make"), QStringLiteral("BMW")}}));
         const QString filePath = target.contains(QLatin1String("%1")) ? target.arg(dir.path()) : target;
         MessageCollector log;
-        QVERIFY(!decode.exportToCsv(filePath));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("vin.csv"))));
+        bool exported = true;
+        QVERIFY2(SpecialFiles::endsWithoutReader([&] { exported = decode.exportToCsv(filePath); }, name),
+                 "the export waited for a reader");
+        QVERIFY(!exported);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 kind.isEmpty() ? QStringList() : QStringList{QStringLiteral("vin.csv")});
+        QVERIFY(!QFileInfo(name).isFile());
+        if (reader >= 0) {
+            char byte;
+            QVERIFY(::read(reader, &byte, 1) <= 0);
+            ::close(reader);
+        }
         const QString line =
             QStringLiteral("[VINDECODE] (exportToCsv) Could not open file for writing \"%1\" \"%2\"").arg(filePath, reason);
         QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
@@ -469,19 +496,16 @@ QT_WARNING_POP
     // A write that fails for want of space: false, a log line with the path and the reason,
     // and an earlier file of that name as it was, with no partial file beside it; also for a
     // table larger than the space left, which goes to the file in one write that fits only
-    // in part. A device such as /dev/full is written directly, never replaced by a file.
+    // in part.
     void failedWrite_data()
     {
-        QTest::addColumn<bool>("device");
         QTest::addColumn<int>("rows");
         QTest::addColumn<qint64>("spare"); // bytes left on the disk
-        QTest::newRow("full disk, earlier file") << false << 1 << qint64(0);
-        QTest::newRow("device that is full") << true << 1 << qint64(0);
-        QTest::newRow("table over 16 KiB, nearly full disk, earlier file") << false << 400 << qint64(16384);
+        QTest::newRow("full disk, earlier file") << 1 << qint64(0);
+        QTest::newRow("table over 16 KiB, nearly full disk, earlier file") << 400 << qint64(16384);
     }
     void failedWrite()
     {
-        QFETCH(bool, device);
         QFETCH(int, rows);
         QFETCH(qint64, spare);
         FullFolder folder;
@@ -489,9 +513,7 @@ QT_WARNING_POP
             QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + folder.reason()));
         const QString path = folder.filePath(QStringLiteral("vin.csv"));
         const QByteArray earlier("Variable name,Value\nMake,AUDI\n");
-        if (device) {
-            QVERIFY(folder.makeFullDevice(QStringLiteral("vin.csv")));
-        } else {
+        {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(earlier), qint64(earlier.size()));
@@ -512,13 +534,9 @@ QT_WARNING_POP
                                  .arg(path);
         QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
         QCOMPARE(folder.entries(), QStringList{QStringLiteral("vin.csv")});
-        if (device) {
-            QVERIFY(!QFileInfo(path).isFile());
-        } else {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), earlier);
-        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
     }
 
     void seenFromQml()

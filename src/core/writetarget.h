@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+
+class QFile;
+
+// What the path of a file about to be written names, found out without opening it, so that
+// a named pipe or a device is neither waited on nor touched: nothing yet (a new file), a
+// regular file (also through symbolic links), or something that is no regular file or a
+// path that does not resolve, which is refused with the reason. Of a regular file it also
+// tells whether a new file put in its place would lose what a direct write keeps.
+class WriteTarget
+{
+public:
+    enum Kind {
+        MISSING, // no file of that name (or a symbolic link to none): a new file is made
+        REGULAR, // a regular file
+        REFUSED, // anything else; error() says why
+    };
+
+    static WriteTarget of(const QString &path);
+
+    Kind kind() const { return m_kind; }
+    QString error() const { return m_error; }
+    // A regular file that only a write in place keeps as it is: it has further names (hard
+    // links), an ACL or any other extended attribute, or it is a mount point itself (a file
+    // bind-mounted onto its name, which nothing can be renamed over).
+    bool keepInPlace() const { return m_keepInPlace; }
+
+    // Opens the regular file that the path names for writing in place, emptied, with the
+    // given mode. The open cannot block, and what turns out to be no regular file by then is
+    // refused. False with the reason in *error.
+    static bool openInPlace(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *error);
+
+private:
+    WriteTarget(Kind kind, const QString &error = QString(), bool keepInPlace = false);
+
+    Kind m_kind;
+    QString m_error;
+    bool m_keepInPlace;
+};
