@@ -16,7 +16,7 @@ PELKO_RUNTIME_PACKAGES=(
 # The comparison program: INTERNAL and TEST builds, and the test suite, which runs it.
 PELKO_DBCOMPARE_PACKAGES=(libxlsxwriter-dev)
 PELKO_TEST_PACKAGES=(
-    qml-module-qttest xvfb xauth libgl1-mesa-dri unzip
+    qml-module-qttest xvfb xauth libgl1-mesa-dri unzip unicode-data
     g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 )
 

@@ -3,7 +3,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 // One entry of a database's schema table: a table, index, view or trigger with the table
@@ -15,11 +14,19 @@ struct SchemaObject {
     std::string definition;
 };
 
+// A column's constraints as the report shows them ("NOT NULL, DEFAULT 0"), and in the form
+// that compares them, the DEFAULT text read token by token as a definition is.
+struct ColumnConstraints {
+    std::string column;
+    std::string text;
+    std::string comparable;
+};
+
 // What the catalogue says about one table beyond its definition text, each part as the
 // report shows it.
 struct TableDetails {
     std::string table;
-    std::vector<std::pair<std::string, std::string>> columnConstraints; // column, "NOT NULL, DEFAULT 0"
+    std::vector<ColumnConstraints> columnConstraints;
     std::string primaryKey;                                             // "(site, part)", empty without one
     std::vector<std::string> uniqueConstraints;                         // "(code)", sorted
     std::vector<std::string> foreignKeys;                               // "(part) REFERENCES parts(id)", sorted

@@ -107,10 +107,10 @@ void SchemaComparer::compareDetails(const std::string &table, const TableDetails
 {
     addPart("primary key", {}, table, orNone(details1.primaryKey), orNone(details2.primaryKey));
     // Columns in one table only are column differences of the table comparison.
-    for (const auto &column : details1.columnConstraints) {
-        for (const auto &otherColumn : details2.columnConstraints) {
-            if (foldedName(column.first) == foldedName(otherColumn.first))
-                addPart("column", column.first, table, orNone(column.second), orNone(otherColumn.second));
+    for (const ColumnConstraints &column : details1.columnConstraints) {
+        for (const ColumnConstraints &other : details2.columnConstraints) {
+            if (foldedName(column.column) == foldedName(other.column) && column.comparable != other.comparable)
+                addPart("column", column.column, table, orNone(column.text), orNone(other.text));
         }
     }
     addPart("UNIQUE constraints", {}, table, orNone(joined(details1.uniqueConstraints)), orNone(joined(details2.uniqueConstraints)));

@@ -10,9 +10,9 @@
 class SqliteDatabase;
 
 // Compares the schemas of two databases: the objects of their schema tables by type and
-// name, with definitions that differ only in white space counted equal, and for each table
-// in both the parts of its declaration that the catalogue reports. Internal objects and the
-// shadow tables of virtual tables are left out.
+// name, with definitions of the same tokens counted equal, and for each table in both the
+// parts of its declaration that the catalogue reports. Internal objects and the shadow
+// tables of virtual tables are left out.
 class SchemaComparer
 {
 public:

@@ -1,6 +1,7 @@
 #include "schemareader.h"
 
 #include "sqlitedatabase.h"
+#include "sqltext.h"
 #include "tableschema.h"
 
 #include <sqlite3.h>
@@ -43,6 +44,23 @@ bool hasShadowSuffix(const std::string &name, const std::string &virtualTable)
             return true;
     }
     return false;
+}
+
+// A column's NOT NULL, DEFAULT (with the given text) and hidden or generated kind, from a
+// row of the table's column list.
+std::string constraintsText(sqlite3_stmt *column, const std::string &defaultText)
+{
+    std::vector<std::string> constraints;
+    if (sqlite3_column_int(column, 1) != 0)
+        constraints.push_back("NOT NULL");
+    if (sqlite3_column_type(column, 2) != SQLITE_NULL)
+        constraints.push_back("DEFAULT " + defaultText);
+    const int hidden = sqlite3_column_int(column, 4);
+    if (hidden == 1)
+        constraints.push_back("HIDDEN");
+    else if (hidden == 2 || hidden == 3)
+        constraints.push_back(hidden == 2 ? "GENERATED VIRTUAL" : "GENERATED STORED");
+    return joined(constraints, ", ");
 }
 
 bool isVirtualTable(const SchemaObject &object)
@@ -128,17 +146,9 @@ bool SchemaReader::readColumns(const std::string &table, TableDetails &details, 
     static const char sql[] = "SELECT name, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1, 'main') ORDER BY cid";
     std::map<int, std::string> keyColumns;
     const bool ok = query(sql, {table}, [&details, &keyColumns](sqlite3_stmt *row) {
-        std::vector<std::string> constraints;
-        if (sqlite3_column_int(row, 1) != 0)
-            constraints.push_back("NOT NULL");
-        if (sqlite3_column_type(row, 2) != SQLITE_NULL)
-            constraints.push_back("DEFAULT " + columnText(row, 2));
-        const int hidden = sqlite3_column_int(row, 4);
-        if (hidden == 1)
-            constraints.push_back("HIDDEN");
-        else if (hidden == 2 || hidden == 3)
-            constraints.push_back(hidden == 2 ? "GENERATED VIRTUAL" : "GENERATED STORED");
-        details.columnConstraints.emplace_back(columnText(row, 0), joined(constraints, ", "));
+        const std::string defaultValue = columnText(row, 2);
+        details.columnConstraints.push_back({columnText(row, 0), constraintsText(row, defaultValue),
+                                             constraintsText(row, SqlText::comparable(defaultValue))});
         if (sqlite3_column_int(row, 3) > 0)
             keyColumns[sqlite3_column_int(row, 3)] = columnText(row, 0);
     }, failure);

@@ -5,7 +5,7 @@
 
 // Gives each table a worksheet name that Excel accepts: at most 31 UTF-16 units, none of
 // []:*?/\ or control characters, no apostrophe, not "History", and unique without regard
-// to case (a clash gets " (2)", " (3)", ...), letters beyond ASCII folded as CaseFold does.
+// to case (a clash gets " (2)", " (3)", ...), every letter folded as CaseFold does.
 class SheetNamer
 {
 public:

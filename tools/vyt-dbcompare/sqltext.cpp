@@ -1,22 +1,5 @@
 #include "sqltext.h"
 
-SqlText::Joining SqlText::joiningOf(SqlTokenizer::Kind kind)
-{
-    switch (kind) {
-    case SqlTokenizer::Kind::Word:
-    case SqlTokenizer::Kind::Quoted: // x 'a' is not the blob x'a'
-        return Joining::Word;
-    case SqlTokenizer::Kind::Operator:
-    case SqlTokenizer::Kind::LineComment: // - --x is not the comment ---x
-    case SqlTokenizer::Kind::BlockComment:
-        return Joining::Operator;
-    case SqlTokenizer::Kind::Space:
-    case SqlTokenizer::Kind::Separator:
-        break;
-    }
-    return Joining::None;
-}
-
 std::string SqlText::collapsed(const std::string &text, size_t begin, size_t end)
 {
     std::string words;
@@ -51,24 +34,15 @@ std::string SqlText::comparable(const std::string &definition)
     result.reserve(definition.size());
     SqlTokenizer tokens(definition);
     SqlTokenizer::Token token;
-    bool pendingSpace = false;
-    Joining before = Joining::None;
     while (tokens.next(token)) {
-        if (token.kind == SqlTokenizer::Kind::Space) {
-            pendingSpace = !result.empty();
+        if (token.kind == SqlTokenizer::Kind::Space)
             continue;
-        }
-        const Joining joining = joiningOf(token.kind);
-        if (pendingSpace && joining != Joining::None && joining == before)
+        if (!result.empty())
             result += ' ';
-        pendingSpace = false;
-        const bool isComment = token.kind == SqlTokenizer::Kind::LineComment || token.kind == SqlTokenizer::Kind::BlockComment;
-        if (isComment)
+        if (token.kind == SqlTokenizer::Kind::LineComment || token.kind == SqlTokenizer::Kind::BlockComment)
             result += comment(definition, token);
         else
             result.append(definition, token.begin, token.end - token.begin);
-        // A comment ends with its line end or closing mark: nothing joins it.
-        before = isComment ? Joining::None : joining;
     }
     return result;
 }

@@ -3,15 +3,18 @@
 #include <cstddef>
 #include <string>
 
-// Reads SQL text token by token as SQLite splits it: white space, "--" comments to the end
-// of their line, "/* ... */" comments (an unterminated one runs to the end of the text),
-// '...' strings with '' inside, "...", `...` and [...] identifiers, words (names, keywords,
-// numbers), the separators ( ) , ; and any other character as an operator. An unterminated
-// string or identifier runs to the end of the text. Only splits: it does not check the SQL.
+// Reads SQL text token by token as SQLite's tokenizer splits it: white space (and a byte
+// order mark where a token would start), "--" comments to the end of their line, "/* ... */"
+// comments (an unterminated one runs to the end of the text), '...' strings with '' inside,
+// "...", `...` and [...] identifiers, x'...' blobs, words (names and keywords), numbers
+// (digits with one "." and an exponent, or 0x and hex digits), variables, the operators of
+// two and three characters (<= >= <> != == || << >> -> ->>) and any other character as an
+// operator of its own. An unterminated string or identifier runs to the end of the text.
+// Only splits: it does not check the SQL.
 class SqlTokenizer
 {
 public:
-    enum class Kind { Space, LineComment, BlockComment, Quoted, Word, Separator, Operator };
+    enum class Kind { Space, LineComment, BlockComment, Quoted, Word, Number, Variable, Operator };
 
     struct Token {
         Kind kind = Kind::Space;
@@ -28,10 +31,18 @@ public:
 
 private:
     static bool isWordCharacter(char c);
+    static bool isDigit(char c);
+    static bool isHexDigit(char c);
+    char at(size_t position) const;
     size_t quotedEnd(size_t start) const;
     size_t blockCommentEnd(size_t start) const;
     size_t lineCommentEnd(size_t start) const;
     size_t runEnd(size_t start, bool (*belongs)(char)) const;
+    size_t numberEnd(size_t start) const;
+    size_t digitsEnd(size_t start, bool (*isDigitOf)(char)) const;
+    size_t operatorEnd(size_t start) const;
+    bool startsNumber(size_t start) const;
+    bool isByteOrderMark(size_t start) const;
 
     const std::string &m_text;
     size_t m_position = 0;

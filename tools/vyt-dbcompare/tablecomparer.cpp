@@ -3,10 +3,18 @@
 #include "differencespool.h"
 #include "rowcursor.h"
 #include "sqlitedatabase.h"
+#include "sqltext.h"
 
 #include <algorithm>
 
 namespace {
+
+// Declared types are the same when they read as the same tokens, ignoring the case of
+// ASCII letters: NUMERIC(10,2) is NUMERIC(10, 2), VARCHAR(10) is varchar (10).
+bool sameType(const std::string &type1, const std::string &type2)
+{
+    return foldedName(SqlText::comparable(type1)) == foldedName(SqlText::comparable(type2));
+}
 
 // Orders rows by the values of the key columns, in that order, as SQLite sorts them.
 struct KeyOrder {
@@ -109,7 +117,7 @@ void TableComparer::compareColumns(const TableSchema &table1, const TableSchema 
             continue;
         }
         difference.commonColumns.push_back(column.name);
-        if (foldedName(column.declaredType) != foldedName(other->declaredType))
+        if (!sameType(column.declaredType, other->declaredType))
             difference.columnDifferences.push_back(
                 {ColumnDifference::Kind::TypeDiffers, column.name, column.declaredType, other->declaredType});
     }

@@ -1,0 +1,321 @@
+#include "fixturefiles.h"
+#include "randomdefinitions.h"
+#include "xlsxreader.h"
+
+#include <array>
+#include <functional>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Rows = QVector<QStringList>;
+
+// What SQLite itself makes of a text, on a database of its own in memory that holds the
+// table t(a, b, e5, x, g): whether it takes a statement, the program it compiles a select
+// into, the names of that select's columns and a table's columns as its catalogue gives
+// them. Names and catalogue texts are taken without white space: SQLite names a column that
+// has no alias by the text of its expression, and keeps a declared type and a DEFAULT as
+// written. Two texts of the same tokens read alike; a blank whose removal makes other
+// tokens gives another program or other names, or a text that SQLite does not take.
+class SqliteReading
+{
+public:
+    SqliteReading()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection());
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            m_ok = db.open() && run(QStringLiteral("CREATE TABLE t(a, b, e5, x, g)"));
+        }
+    }
+    ~SqliteReading() { QSqlDatabase::removeDatabase(connection()); }
+
+    bool isValid() const { return m_ok; }
+
+    bool run(const QString &statement) const
+    {
+        QSqlQuery query(QSqlDatabase::database(connection()));
+        return query.exec(statement);
+    }
+
+    // The select's program and column names; empty when SQLite does not take the select.
+    QString select(const QString &select) const
+    {
+        QSqlQuery query(QSqlDatabase::database(connection()));
+        if (!query.exec(QStringLiteral("EXPLAIN ") + select))
+            return {};
+        QStringList program;
+        while (query.next()) {
+            QStringList instruction; // opcode and operands; not the address and comment
+            for (int column = 1; column <= 6; ++column)
+                instruction << query.value(column).toString();
+            if (instruction.constFirst() == QLatin1String("Transaction"))
+                instruction[3].clear(); // the schema's version, which each statement here changes
+            program << instruction.join(QLatin1Char('|'));
+        }
+        if (!query.exec(select))
+            return {};
+        QStringList names;
+        for (int column = 0; column < query.record().count(); ++column)
+            names << withoutWhiteSpace(query.record().fieldName(column));
+        return program.join(QLatin1Char('\n')) + QStringLiteral("\nnames: ") + names.join(QLatin1Char(','));
+    }
+
+    QString catalogue(const QString &table) const
+    {
+        QSqlQuery query(QSqlDatabase::database(connection()));
+        query.exec(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo('%1')").arg(table));
+        QStringList columns;
+        while (query.next()) {
+            for (int column = 0; column < 6; ++column)
+                columns << withoutWhiteSpace(query.value(column).toString());
+        }
+        return columns.join(QLatin1Char('|'));
+    }
+
+private:
+    static QString connection() { return QStringLiteral("reading"); }
+    static QString withoutWhiteSpace(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
+
+    bool m_ok = false;
+};
+
+// Schema definitions read as SQLite's tokenizer reads them: texts whose tokens are the same
+// are one definition, whatever white space lies between the tokens, and a blank that keeps
+// two tokens apart is no layout. The comparison program runs as a child process on SQLite
+// files made here.
+class TestVytDbCompareTokens : public QObject
+{
+    Q_OBJECT
+
+    // One schema object in both databases, and whether SQLite reads its two texts alike.
+    struct Pair {
+        QString object; // as the Summary names it: "view v1"
+        std::array<QString, 2> texts;
+        bool same = false;
+    };
+
+    QScopedPointer<QTemporaryDir> m_dir;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    // Runs the program on the two databases; the Summary's rows, empty when it failed.
+    Rows compare(const QStringList &db1, const QStringList &db2, QString &error)
+    {
+        if (!FixtureFiles::makeDatabase(path("a.db"), db1) || !FixtureFiles::makeDatabase(path("b.db"), db2)) {
+            error = QStringLiteral("the databases cannot be made");
+            return {};
+        }
+        QProcess program;
+        program.start(QStringLiteral(VYT_DBCOMPARE), {"-d", path("a.db"), "-c", path("b.db"), "-o", path("report.xlsx")});
+        if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+            error = QStringLiteral("the program failed: ") + QString::fromUtf8(program.readAllStandardError());
+            return {};
+        }
+        const XlsxReader workbook(path("report.xlsx"));
+        if (!workbook.isValid())
+            error = workbook.error();
+        return workbook.rows(QStringLiteral("Summary"));
+    }
+
+    // The objects that the Summary's schema section lists as defined otherwise.
+    static QSet<QString> differingObjects(const Rows &summary)
+    {
+        QSet<QString> objects;
+        for (const QStringList &row : summary) {
+            if (row.value(1) == QLatin1String("definition differs"))
+                objects.insert(row.value(0));
+        }
+        return objects;
+    }
+
+    static QStringList summaryLine(const Rows &summary, const QString &table)
+    {
+        for (const QStringList &row : summary) {
+            if (row.value(0) == table && row.value(1) == QLatin1String("in both"))
+                return row;
+        }
+        return {};
+    }
+
+    static Pair bodyPair(RandomDefinitions &random, const SqliteReading &reading, const QString &type, int number);
+    static Pair tablePair(RandomDefinitions &random, const SqliteReading &reading, int number);
+    static QString mismatch(const Pair &pair, const QSet<QString> &differing, const Rows &summary);
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+    }
+
+    void whiteSpace_data();
+    void whiteSpace();
+    void againstSqlite();
+};
+
+void TestVytDbCompareTokens::whiteSpace_data()
+{
+    QTest::addColumn<QStringList>("db1");
+    QTest::addColumn<QStringList>("db2");
+    QTest::addColumn<QString>("differs"); // the object listed as defined otherwise; empty when none is
+
+    const auto table = [](const char *columns) { return QStringList{QStringLiteral("CREATE TABLE t(%1)").arg(columns)}; };
+    const auto view = [](const char *select) { return QStringList{QStringLiteral("CREATE VIEW v AS SELECT %1").arg(select)}; };
+    QTest::newRow("a quoted name before a word") << table("\"a\"INTEGER") << table("\"a\" INTEGER") << QString();
+    QTest::newRow("an operator before a comment") << view("2+/*c*/1") << view("2+ /*c*/1") << QString();
+    QTest::newRow("two operators") << view("1 * -2") << view("1 *-2") << QString();
+    QTest::newRow("an operator before a number with a leading dot") << view("1 >= .5") << view("1 >=.5") << QString();
+    QTest::newRow("a string before a word") << table("a DEFAULT 'x'NOT NULL") << table("a DEFAULT 'x' NOT NULL") << QString();
+    QTest::newRow("two bracketed names") << table("[a] [b]") << table("[a][b]") << QString();
+    // What the catalogue reports of a column reads as the definition does.
+    QTest::newRow("DEFAULT expression") << table("a DEFAULT (1+2)") << table("a DEFAULT (1 + 2)") << QString();
+    QTest::newRow("DEFAULT function call") << table("a DEFAULT (datetime('now'))") << table("a DEFAULT (datetime( 'now' ))")
+                                           << QString();
+    QTest::newRow("type with two arguments") << table("a NUMERIC(10,2)") << table("a NUMERIC(10, 2)") << QString();
+    QTest::newRow("type and its argument apart") << table("a VARCHAR(10)") << table("a VARCHAR (10)") << QString();
+    // 1.e5 is the real 100000.0; 1. e5 is 1.0 in a column named e5.
+    QTest::newRow("a number's exponent apart, in a view") << view("1.e5") << view("1. e5") << "view v";
+    const auto trigger = [](const char *select) {
+        return QStringList{"CREATE TABLE t(a)",
+                           QStringLiteral("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT %1; END").arg(select)};
+    };
+    QTest::newRow("a number's exponent apart, in a trigger") << trigger("1.e5") << trigger("1. e5") << "trigger tr";
+}
+
+void TestVytDbCompareTokens::whiteSpace()
+{
+    QFETCH(QStringList, db1);
+    QFETCH(QStringList, db2);
+    QFETCH(QString, differs);
+
+    QString error;
+    const Rows summary = compare(db1, db2, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString result = summary.value(3).value(1);
+    if (differs.isEmpty()) {
+        QCOMPARE(result, QStringLiteral("No differences: both databases hold the same tables with the same columns and rows."));
+        return;
+    }
+    QVERIFY2(result.startsWith(QStringLiteral("Differences in ")), qPrintable(result));
+    QCOMPARE(differingObjects(summary), QSet<QString>{differs});
+}
+
+// A view or a trigger whose body selects a random list, in two layouts of its tokens.
+TestVytDbCompareTokens::Pair TestVytDbCompareTokens::bodyPair(RandomDefinitions &random, const SqliteReading &reading,
+                                                              const QString &type, int number)
+{
+    const QString name = (type == QLatin1String("view") ? QStringLiteral("v%1") : QStringLiteral("tr%1")).arg(number);
+    const std::array<QString, 2> selects = random.renderedTwice(random.selectList());
+    Pair pair{type + QLatin1Char(' ') + name};
+    QString readings[2];
+    for (int side = 0; side < 2; ++side) {
+        const QString body = "SELECT" + random.layout() + selects[side] + random.layout() + "FROM t\n";
+        pair.texts[side] = type == QLatin1String("view")
+            ? "CREATE VIEW " + name + " AS " + body
+            : "CREATE TRIGGER " + name + " AFTER INSERT ON t BEGIN" + random.layout() + body + "; END";
+        if (reading.run(pair.texts[side]) && reading.run("DROP " + type + QLatin1Char(' ') + name))
+            readings[side] = reading.select(body);
+    }
+    pair.same = readings[0] == readings[1];
+    return readings[0].isEmpty() || readings[1].isEmpty() ? Pair() : pair;
+}
+
+// A table with a declared type, a DEFAULT and a CHECK, in two layouts of their tokens.
+TestVytDbCompareTokens::Pair TestVytDbCompareTokens::tablePair(RandomDefinitions &random, const SqliteReading &reading,
+                                                               int number)
+{
+    const QString name = QStringLiteral("t%1").arg(number);
+    const std::array<QString, 2> types = random.renderedTwice(random.declaredType());
+    const std::array<QString, 2> values = random.renderedTwice(random.defaultValue());
+    const std::array<QString, 2> conditions = random.renderedTwice(random.expression(true));
+    Pair pair{QStringLiteral("table ") + name};
+    QString readings[2];
+    for (int side = 0; side < 2; ++side) {
+        pair.texts[side] = "CREATE TABLE " + name + "(a " + types[side] + " DEFAULT (" + values[side] + "\n)," + random.layout()
+            + "b, e5, x, g CHECK (" + conditions[side] + "\n))";
+        if (!reading.run(pair.texts[side]))
+            continue;
+        const QString catalogue = reading.catalogue(name);
+        const QString value = reading.select("SELECT (" + values[side] + "\n)");
+        const QString condition = reading.select("SELECT (" + conditions[side] + "\n) FROM t");
+        if (reading.run("DROP TABLE " + name) && !value.isEmpty() && !condition.isEmpty())
+            readings[side] = catalogue + value + condition;
+    }
+    pair.same = readings[0] == readings[1];
+    return readings[0].isEmpty() || readings[1].isEmpty() ? Pair() : pair;
+}
+
+// Empty when the program's report says of the pair what SQLite's reading says.
+QString TestVytDbCompareTokens::mismatch(const Pair &pair, const QSet<QString> &differing, const Rows &summary)
+{
+    const QString texts = QStringLiteral("\n  DB1: ") + pair.texts[0] + QStringLiteral("\n  DB2: ") + pair.texts[1];
+    if (differing.contains(pair.object) != !pair.same)
+        return pair.object + (pair.same ? QStringLiteral(" reported as differing") : QStringLiteral(" not reported")) + texts;
+    if (!pair.same || !pair.object.startsWith(QLatin1String("table ")))
+        return {};
+    // A table defined alike differs in nothing else of its declaration either.
+    const QString table = pair.object.mid(6);
+    const QStringList line = summaryLine(summary, table);
+    if (line.value(3) != QLatin1String("none") || !line.value(8).isEmpty())
+        return pair.object + QStringLiteral(": ") + line.join(QStringLiteral(" | ")) + texts;
+    return {};
+}
+
+// Random pairs of definitions with and without blanks between their tokens, in views,
+// trigger bodies and tables (declared types, DEFAULT, CHECK): the program reports a pair as
+// differing exactly when SQLite reads its two texts otherwise.
+void TestVytDbCompareTokens::againstSqlite()
+{
+    const SqliteReading reading;
+    QVERIFY(reading.isValid());
+    RandomDefinitions random(20240610);
+    QVector<Pair> pairs;
+    QStringList db1{"CREATE TABLE t(a, b, e5, x, g)"};
+    QStringList db2 = db1;
+    int differing = 0;
+    const auto add = [&](const std::function<Pair(int)> &make, int count) {
+        for (int made = 0, tries = 0; made < count && tries < count * 20; ++tries) {
+            const Pair pair = make(static_cast<int>(pairs.size()) + 1);
+            if (pair.object.isEmpty())
+                continue;
+            pairs << pair;
+            db1 << pair.texts[0];
+            db2 << pair.texts[1];
+            differing += pair.same ? 0 : 1;
+            ++made;
+        }
+    };
+    add([&](int number) { return bodyPair(random, reading, QStringLiteral("view"), number); }, 200);
+    add([&](int number) { return bodyPair(random, reading, QStringLiteral("trigger"), number); }, 100);
+    add([&](int number) { return tablePair(random, reading, number); }, 100);
+    QCOMPARE(pairs.size(), 400);
+    // Both kinds of pair are there in numbers.
+    QVERIFY2(differing >= 40 && differing <= 360, qPrintable(QString::number(differing)));
+
+    // One transaction each, so that the files are made without a disk write per object.
+    db1 = QStringList{"BEGIN"} + db1 + QStringList{"COMMIT"};
+    db2 = QStringList{"BEGIN"} + db2 + QStringList{"COMMIT"};
+    QString error;
+    const Rows summary = compare(db1, db2, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QSet<QString> listed = differingObjects(summary);
+    QStringList wrong;
+    for (const Pair &pair : pairs) {
+        const QString problem = mismatch(pair, listed, summary);
+        if (!problem.isEmpty())
+            wrong << problem;
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 pairs reported wrongly, %3 of them differing; first:\n")
+                                             .arg(wrong.size()).arg(pairs.size()).arg(differing)
+                                         + QStringList(wrong.mid(0, 8)).join(QLatin1Char('\n'))));
+}
+
+QTEST_GUILESS_MAIN(TestVytDbCompareTokens)
+#include "tst_vytdbcompare_tokens.moc"
