@@ -29,13 +29,10 @@ Rectangle {
         return date !== undefined && date != "Invalid Date"
     }
 
-    // The start folder of a dialog for a local path ("C:/x" and "/x" alike).
-    function folderUrl(path) {
-        return path.charAt(0) === "/" ? "file://" + path : "file:///" + path
-    }
-
+    // Opens a dialog at a stored folder, or at the folder of a stored file (the full export
+    // keeps the file chosen last).
     function openDialogAt(dialog, path) {
-        dialog.folder = folderUrl(path)
+        dialog.folder = FilePathUrl.folderUrl(path)
         dialog.open()
     }
 

@@ -3,6 +3,7 @@
 #include "pappcontext.h"
 #include "qmlregistration.h"
 #include "signalquitter.h"
+#include "standardstreams.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -43,6 +44,9 @@ void AppStartup::shutdown()
 
 int AppStartup::run(int argc, char *argv[], const QUrl &mainUrl)
 {
+    // Before anything opens a file or a socket: a closed standard stream would lend its
+    // number to the first one.
+    StandardStreams::fillClosed();
     // Before the first message: the console may be gone already.
     SignalQuitter::ignoreClosedConsole();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);

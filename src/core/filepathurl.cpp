@@ -26,5 +26,7 @@ QUrl FilePathUrl::folderUrl(const QString &filePath) const
     // path() keeps the two leading slashes of a share, which absolutePath() would clean
     // away; only a relative path needs the current folder put in front.
     const QFileInfo file(filePath);
+    if (file.isDir())
+        return QUrl::fromLocalFile(file.isAbsolute() ? filePath : file.absoluteFilePath());
     return QUrl::fromLocalFile(file.isAbsolute() ? file.path() : file.absolutePath());
 }

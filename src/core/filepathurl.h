@@ -22,7 +22,7 @@ public:
 
     // The local path of a file URL; empty for a URL that is not a local file.
     Q_INVOKABLE QString localPath(const QUrl &url) const;
-    // The URL of the folder that holds the file at a local path, for a dialog to open at;
-    // "file:///" when no path is stored yet.
+    // The URL of the folder that holds the file at a local path, for a dialog to open at; a
+    // path that names a folder is that folder itself. "file:///" when no path is stored yet.
     Q_INVOKABLE QUrl folderUrl(const QString &filePath) const;
 };

@@ -1,4 +1,6 @@
 import QtQml 2.12
+import QtQuick 2.12
+import QtQuick.Window 2.12
 import AppTools 1.0
 
 // Main document of the signal tests: creates the application context (and with it the log),
@@ -8,10 +10,30 @@ import AppTools 1.0
 //   --process <folder URL>     processes the report folder
 //   --export-all <file URL>    exports all data into the file ("export started" once it runs)
 //   --delete-all               deletes all report data ("deletion started" once it runs)
+//   --window                   shows a window ("first frame" once its first frame is drawn)
 QtObject {
     id: root
 
     property int tick: 0
+    property Window window: null
+
+    property Component windowMaker: Component {
+        Window {
+            property bool drawn: false
+            width: 240
+            height: 160
+            color: "steelblue"
+            // Keeps the focus where it is on a display that other tests share.
+            flags: Qt.Window | Qt.WindowDoesNotAcceptFocus
+            visible: true
+            onFrameSwapped: {
+                if (!drawn) {
+                    drawn = true
+                    console.log("first frame")
+                }
+            }
+        }
+    }
 
     property Timer ticker: Timer {
         interval: 1
@@ -36,6 +58,8 @@ QtObject {
     }
 
     Component.onCompleted: {
+        if (option("--window") !== undefined)
+            window = windowMaker.createObject(root)
         var proc = AppContext.reportsProc
         var folder = option("--process")
         if (folder) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -13,6 +14,8 @@
 class TestFilePathUrl : public QObject
 {
     Q_OBJECT
+
+    QTemporaryDir m_folders;
 
 private Q_SLOTS:
     // A stored file path; the folder URL a dialog opens at, fully encoded; the local path
@@ -36,6 +39,14 @@ private Q_SLOTS:
         QTest::newRow("nothing stored yet") << "" << "file:///" << "/";
         QTest::newRow("relative path") << "report.xlsx" << QUrl::fromLocalFile(QDir::currentPath()).toString(QUrl::FullyEncoded)
                                        << QDir::currentPath();
+        // A stored folder (one chosen in a folder dialog, or the default before any file) is
+        // where the dialog opens.
+        const QString folder = m_folders.path() + QStringLiteral("/run #2%41 x");
+        QVERIFY(QDir().mkpath(folder));
+        const QString url = "file://" + QUrl::toPercentEncoding(m_folders.path(), "/") + "/run%20%232%2541%20x";
+        QTest::newRow("a folder") << folder << url << folder;
+        QTest::newRow("a file in that folder") << folder + "/vin.csv" << url << folder;
+        QTest::newRow("the root folder") << "/" << "file:///" << "/";
 #ifdef Q_OS_WIN
         QTest::newRow("drive") << "C:/run #2/vin.csv" << "file:///C:/run%20%232" << "C:/run #2";
         QTest::newRow("drive root") << "C:/vin.csv" << "file:///C:/" << "C:/";

@@ -170,17 +170,24 @@ class TestSignalQuitter : public QObject
         const int at = end < 0 ? -1 : text.lastIndexOf("DEBUG:tick ", end);
         return at < 0 ? -1 : text.mid(at + 11, end - at - 11).split('\n').first().toInt();
     }
-    // Waits until the child's log holds a tick line numbered at least `tick` (false when the
-    // child ends or time runs out first).
-    static bool waitForLoggedTick(QProcess &child, const QTemporaryDir &home, int tick, int timeoutMs = 30000)
+    // Waits until the child's log holds what `until` looks for (false when the child ends or
+    // time runs out first).
+    static bool waitForLog(QProcess &child, const QTemporaryDir &home, const std::function<bool(const QByteArray &)> &until,
+                           int timeoutMs = 30000)
     {
         QElapsedTimer timer;
         timer.start();
-        while (lastLoggedTick(readLog(home)) < tick) {
+        while (!until(readLog(home))) {
             if (timer.elapsed() > timeoutMs || child.state() == QProcess::NotRunning || child.waitForFinished(20))
                 return false;
         }
         return true;
+    }
+    // Waits until the child's log holds a tick line numbered at least `tick`.
+    static bool waitForLoggedTick(QProcess &child, const QTemporaryDir &home, int tick, int timeoutMs = 30000)
+    {
+        return waitForLog(
+            child, home, [tick](const QByteArray &text) { return lastLoggedTick(text) >= tick; }, timeoutMs);
     }
 
     // The faults of a complete log: a line without a level prefix, ticks missing or out of
@@ -501,6 +508,58 @@ private Q_SLOTS:
         QCOMPARE(child.exitCode(), 0);
         const QString fault = logFault(readLog(home), ticksShown + 5000,
                                        {QStringLiteral("DEBUG:[SignalQuitter] (readSignals) quitting on SIGTERM")});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    // Started with standard streams closed (as in "PELKO_Tools 2>&-"), the program lends
+    // their numbers to nothing of its own: the X connection in place of standard error would
+    // take the log's console copy and hang the window. The window shows, log.txt gets every
+    // line, and SIGTERM ends the program as usual.
+    void closedStandardStreams_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("standard error") << QStringLiteral("2>&-");
+        QTest::newRow("standard output") << QStringLiteral(">&-");
+        QTest::newRow("all three") << QStringLiteral("<&- >&- 2>&-");
+    }
+    void closedStandardStreams()
+    {
+        QFETCH(QString, closing);
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run under xvfb-run)");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess child;
+        QProcessEnvironment env = environment(home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(env);
+        // The shell closes the streams and becomes the program.
+        child.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" ") + closing, QStringLiteral(PELKO_SIGNALCHILD),
+                     QStringLiteral(PELKO_SIGNALCHILD_QML), QStringLiteral("--window")});
+        QVERIFY(child.waitForStarted(10000));
+        const QByteArray frameLine = "DEBUG:first frame\n";
+        // The first frame, and the log going on after it.
+        int tickAtFrame = -1;
+        const bool drawn = waitForLog(child, home, [&](const QByteArray &text) {
+            const int at = text.indexOf(frameLine);
+            if (at < 0)
+                return false;
+            tickAtFrame = lastLoggedTick(text.left(at));
+            return true;
+        });
+        QVERIFY2(drawn, qPrintable(QStringLiteral("no first frame: %1, %2 bytes of log")
+                                       .arg(child.state() == QProcess::NotRunning ? QStringLiteral("the program ended")
+                                                                                  : QStringLiteral("the program hangs"))
+                                       .arg(readLog(home).size())));
+        const int ticksLogged = tickAtFrame + 2000;
+        QVERIFY(waitForLoggedTick(child, home, ticksLogged));
+        QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+        QVERIFY2(child.waitForFinished(30000), "SIGTERM did not end the program");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString fault = logFault(readLog(home), ticksLogged + 1,
+                                       {QString::fromLatin1(frameLine.trimmed()),
+                                        QStringLiteral("DEBUG:[SignalQuitter] (readSignals) quitting on SIGTERM")});
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };

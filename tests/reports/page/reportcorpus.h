@@ -41,6 +41,14 @@ public:
         return QUrl::fromLocalFile(path).toString();
     }
 
+    // An empty folder of the given name (below a new folder of its own), as a file URL.
+    Q_INVOKABLE QString makeNamedFolder(const QString &name)
+    {
+        const QString path = newFolderPath() + QLatin1Char('/') + name;
+        QDir().mkpath(path);
+        return QUrl::fromLocalFile(path).toString();
+    }
+
     // Rewrites report file `index` of a folder made by makeFolder with another operator:
     // the same report, changed content.
     Q_INVOKABLE bool changeReport(const QString &folderUrl, int index)

@@ -369,7 +369,6 @@ Item {
 
             layout.click(button)
             compare(dialog.visible, true)
-            compare(helper.localPath(dialog.folder), root.proc[data.remembered])
             dialog.close()
 
             var folder = corpus.makeEmptyFolder()
@@ -383,9 +382,58 @@ Item {
             compare(root.proc[data.remembered], helper.localPath(target))
             compare(others.map(function (name) { return root.proc[name] }), othersBefore)
 
-            // The next dialog starts where this export went.
+            // The next dialog starts in the folder this export went to.
             layout.click(button)
-            compare(helper.localPath(dialog.folder), helper.localPath(target))
+            compare(helper.localPath(dialog.folder), helper.localPath(folder))
+            dialog.close()
+        }
+
+        // Each dialog opens in the folder last used for it: the folder itself, and for the
+        // full export, which keeps the chosen file, the folder that holds that file (or the
+        // folder itself while no file has been chosen). Names that a URL would otherwise
+        // cut at "#" or read "%41" in stay whole.
+        function test_dialogStartFolder_data() {
+            var odd = "a#b%41 c"
+            return [
+                { tag: "report folder", dialog: "reportFolderDialog", folderName: odd, set: "reportsPath" },
+                { tag: "all: the folder of the exported file", dialog: "allExportDialog", folderName: "exports",
+                  fileName: "all.csv", accept: "exportAllAccepted" },
+                { tag: "all: # and % in the folder and the file", dialog: "allExportDialog", folderName: odd,
+                  fileName: "x#y%41 z.csv", accept: "exportAllAccepted" },
+                { tag: "all: a folder while no file was chosen", dialog: "allExportDialog", folderName: odd,
+                  set: CReportProc.EXPORT_ALL_FOLDER },
+                { tag: "KPIs", dialog: "kpiExportDialog", folderName: odd, accept: "kpiExportAccepted" },
+                { tag: "KPIs for period", dialog: "kpiRangeExportDialog", folderName: odd,
+                  accept: "kpiRangeExportAccepted" }
+            ]
+        }
+
+        function test_dialogStartFolder(data) {
+            var opener = { reportFolderDialog: helper.child(page, "folderField").buttonField,
+                           allExportDialog: helper.child(page, "allExportButton"),
+                           kpiExportDialog: helper.child(page, "kpiExportButton"),
+                           kpiRangeExportDialog: helper.child(page, "periodExportButton") }[data.dialog]
+            root.proc.reportsPath = corpus.makeFolder(3, 0)
+            root.proc.expFromDate = new Date(2023, 0, 1)
+            root.proc.expToDate = new Date(2025, 0, 1)
+            var folder = corpus.makeNamedFolder(data.folderName)
+            if (data.set === "reportsPath") {
+                root.proc.reportsPath = folder
+            } else if (data.set !== undefined) {
+                root.proc.setPreviouslyUsedFolder(folder, data.set)
+            } else {
+                exportFinishedSpy.clear()
+                page[data.accept](data.fileName ? folder + "/" + encodeURIComponent(data.fileName) : folder)
+                exportFinishedSpy.wait(30000)
+                compare(helper.child(page, "statusText").text.indexOf("Exported"), 0)
+                if (data.fileName)
+                    compare(corpus.fileNames(folder), [data.fileName])
+            }
+            var dialog = helper.child(page, data.dialog)
+
+            layout.click(opener)
+            compare(dialog.visible, true)
+            compare(FilePathUrl.localPath(dialog.folder), FilePathUrl.localPath(folder))
             dialog.close()
         }
 
