@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what is missing, builds the program with its tests and runs the whole suite
 # with CTest under a virtual X display. A test that fails is run once more, so that a
-# hiccup of the virtual display does not fail the suite; a real fault fails twice.
+# hiccup of the virtual display does not fail the suite; a real fault fails twice. After
+# each run of the suite, one line names the tests that passed only on their second run.
 #
 #   PELKO_TEST_LOOPBACK_ONLY=1  runs the suite of that build once more in a network
 #                               namespace whose only interface is loopback, as on a build
@@ -11,6 +12,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/deps.sh"
+source "$root/scripts/retries.sh"
 # ip brings the namespace's loopback interface up.
 [ "${PELKO_TEST_LOOPBACK_ONLY:-0}" = 1 ] && PELKO_TEST_PACKAGES+=(iproute2)
 pelko_install_deps test
@@ -31,9 +33,14 @@ build() {
     cmake --build "$build" -j"$jobs"
 }
 
-# Runs the suite of the build in $1.
+# Runs the suite of the build in $1; $2 names the run in the line on retried tests.
 run_suite() {
-    (cd "$1" && "${xvfb[@]}" ctest --output-on-failure -j"$jobs" --repeat until-pass:2 ${PELKO_CTEST_ARGS:-})
+    local status=0
+    pelko_forget_runs "$1"
+    (cd "$1" && "${xvfb[@]}" ctest --output-on-failure -j"$jobs" "${pelko_ctest_repeat[@]}" ${PELKO_CTEST_ARGS:-}) ||
+        status=$?
+    pelko_report_retries "$1" "$2"
+    return $status
 }
 
 # Runs the suite of the build in $1 in a new network namespace with loopback only.
@@ -43,14 +50,17 @@ run_suite_loopback_only() {
         return 0
     fi
     echo "test.sh: the suite once more with loopback as the only network interface"
-    local quoted
-    quoted="$(printf '%q ' "${xvfb[@]}" ctest --output-on-failure -j"$jobs" --repeat until-pass:2) ${PELKO_CTEST_ARGS:-}"
-    (cd "$1" && unshare -n sh -c "ip link set lo up && $quoted")
+    local quoted status=0
+    quoted="$(printf '%q ' "${xvfb[@]}" ctest --output-on-failure -j"$jobs" "${pelko_ctest_repeat[@]}") ${PELKO_CTEST_ARGS:-}"
+    pelko_forget_runs "$1"
+    (cd "$1" && unshare -n sh -c "ip link set lo up && $quoted") || status=$?
+    pelko_report_retries "$1" "loopback only"
+    return $status
 }
 
 main_build="${PELKO_TEST_BUILD_DIR:-$root/build-test}"
 build "$main_build"
-run_suite "$main_build"
+run_suite "$main_build" "main build"
 
 if [ "${PELKO_TEST_LOOPBACK_ONLY:-0}" = 1 ]; then
     run_suite_loopback_only "$main_build"
@@ -59,5 +69,5 @@ fi
 if [ "${PELKO_TEST_SANITIZE:-0}" = 1 ]; then
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
     build "$root/build-sanitize" -DPELKO_SANITIZE=ON -DPELKO_BUILD_BENCH=OFF
-    run_suite "$root/build-sanitize"
+    run_suite "$root/build-sanitize" "sanitizer build"
 fi

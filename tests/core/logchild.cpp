@@ -4,29 +4,57 @@
 //                                            log that many lines, then ends with a fatal message;
 //   logchild --flood <threads> <lines> <length>
 //                                            each thread logs that many lines of about that
-//                                            length at once; prints on standard output by how
-//                                            much the peak resident memory grew meanwhile.
+//                                            length at once; prints on standard output how many
+//                                            of them the logger held at most at one time.
 // The lines of the threads read "line <thread> <number> <padding>".
 #include "appstartup.h"
 #include "globalutility.h"
+#include "pelkologger.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
 
-#include <sys/resource.h>
-
+#include <atomic>
 #include <cstdio>
 
 namespace {
-void logFromThreads(int threadCount, int lines, int length)
+// Lines of the threads whose logging call has returned, and lines that the logger has
+// passed on to the console: the difference is what the logger holds, whatever the
+// allocator of the build makes of it in memory.
+std::atomic<int> accepted{0};
+std::atomic<int> passedOn{0};
+std::atomic<int> mostHeld{0};
+QtMessageHandler console = nullptr;
+
+// Between the logger and Qt's default handler, which writes to standard error.
+void countPassedOn(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    if (console)
+        console(type, context, msg);
+    if (msg.startsWith(QLatin1String("line ")))
+        passedOn.fetch_add(1);
+}
+
+void noteHeld()
+{
+    const int held = accepted.fetch_add(1) + 1 - passedOn.load();
+    int most = mostHeld.load();
+    while (held > most && !mostHeld.compare_exchange_weak(most, held)) {
+    }
+}
+
+void logFromThreads(int threadCount, int lines, int length, bool count)
 {
     const QString padding(length, QLatin1Char('x'));
     QList<QThread *> threads;
     for (int t = 0; t < threadCount; ++t) {
-        threads << QThread::create([t, lines, padding] {
-            for (int i = 0; i < lines; ++i)
+        threads << QThread::create([t, lines, padding, count] {
+            for (int i = 0; i < lines; ++i) {
                 qDebug("line %d %d %s", t, i, qPrintable(padding));
+                if (count)
+                    noteHeld();
+            }
         });
         threads.last()->start();
     }
@@ -34,13 +62,6 @@ void logFromThreads(int threadCount, int lines, int length)
         thread->wait();
         delete thread;
     }
-}
-
-long peakRssKb()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 }
 
@@ -53,13 +74,13 @@ int main(int argc, char *argv[])
     GlobalUtility::instance()->installMessageHandler();
     if (args.value(1) == QLatin1String("--fatal")) {
         qDebug() << "before fatal";
-        logFromThreads(args.value(3).toInt(), args.value(4).toInt(), 0);
+        logFromThreads(args.value(3).toInt(), args.value(4).toInt(), 0, false);
         qFatal("%s", qPrintable(args.value(2)));
     }
     if (args.value(1) == QLatin1String("--flood")) {
-        const long before = peakRssKb();
-        logFromThreads(args.value(2).toInt(), args.value(3).toInt(), args.value(4).toInt());
-        printf("peak_growth_kb=%ld\n", peakRssKb() - before);
+        console = PelkoLogger::setDefaultOutput(&countPassedOn);
+        logFromThreads(args.value(2).toInt(), args.value(3).toInt(), args.value(4).toInt(), true);
+        printf("most_held_lines=%d\n", mostHeld.load());
         return 0;
     }
     qDebug() << args.value(1);

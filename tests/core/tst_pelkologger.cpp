@@ -3,7 +3,10 @@
 #include "pelkologger.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -125,6 +128,57 @@ QStringList withHead(const QStringList &lines, const QString &head)
     }
     return out;
 }
+
+// What a look at a process in /proc finds: ended, or each of its threads with its state and
+// how often it has been switched in and out.
+struct ProcessLook {
+    bool ended = false;
+    QMap<QString, QByteArray> threads;
+
+    static ProcessLook of(qint64 pid)
+    {
+        ProcessLook look;
+        const QString base = QStringLiteral("/proc/%1").arg(pid);
+        QFile stat(base + QStringLiteral("/stat"));
+        // A process that has ended is a zombie until its parent reaps it, and gone after.
+        if (!stat.open(QIODevice::ReadOnly)) {
+            look.ended = true;
+            return look;
+        }
+        const QByteArray statText = stat.readAll();
+        const int afterName = statText.lastIndexOf(')');
+        if (afterName < 0 || statText.mid(afterName + 2, 1) == "Z") {
+            look.ended = true;
+            return look;
+        }
+        for (const QString &tid : QDir(base + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile status(base + QStringLiteral("/task/") + tid + QStringLiteral("/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                continue;
+            QByteArray summary;
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("State:") || line.contains("ctxt_switches:"))
+                    summary += line.simplified() + ' ';
+            }
+            look.threads.insert(tid, summary);
+        }
+        return look;
+    }
+
+    // Every thread waits for something (state S) and none of them has run since the look
+    // before: a process whose threads all wait on each other and on the outside stays so
+    // until the outside moves.
+    bool restsSince(const ProcessLook &before) const
+    {
+        if (ended || before.ended || threads.isEmpty() || threads != before.threads)
+            return false;
+        for (const QByteArray &summary : threads) {
+            if (!summary.startsWith("State: S"))
+                return false;
+        }
+        return true;
+    }
+};
 
 void logFromThreads(int threadCount, int perThread, int pauseEvery, const QString &text)
 {
@@ -396,18 +450,43 @@ private Q_SLOTS:
                     {QStringLiteral("--flood"), QString::number(threadCount), QString::number(perThread),
                      QString::number(length)});
         QVERIFY(child.waitForStarted(10000));
-        QThread::sleep(2);
-        QCOMPARE(child.state(), QProcess::Running);
+
+        // This thread runs no event loop until the child rests, so nobody reads its standard
+        // error: the pipe fills, the logger thread waits to write, and the threads that log
+        // must wait too, each of them and the main thread that waits for them. A child whose
+        // threads logged on without waiting ends instead.
+        QElapsedTimer waited;
+        waited.start();
+        ProcessLook look = ProcessLook::of(child.processId());
+        for (;;) {
+            QThread::msleep(50);
+            const ProcessLook next = ProcessLook::of(child.processId());
+            QVERIFY2(!next.ended, "the child ended while nobody read its console");
+            if (next.restsSince(look)) {
+                look = next;
+                break;
+            }
+            look = next;
+            QVERIFY2(waited.elapsed() < 120000, "the child did not come to rest while nobody read its console");
+        }
+        // It rests with the main thread, the logger thread and each thread that logs still
+        // there: none of them got through its lines.
+        QVERIFY2(look.threads.size() >= threadCount + 2,
+                 qPrintable(QStringLiteral("the child rests with %1 threads").arg(look.threads.size())));
+
         QVERIFY(child.waitForFinished(120000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
 
         const QString out = QString::fromLatin1(child.readAllStandardOutput());
-        const QRegularExpressionMatch growth = QRegularExpression(QStringLiteral("peak_growth_kb=(\\d+)")).match(out);
-        QVERIFY2(growth.hasMatch(), qPrintable(out));
-        // The queue and the batch being written, plus the threads' stacks and heaps.
-        const int boundKb = 2 * PelkoLogger::kQueueLimitBytes / 1024 + 16 * 1024;
-        QVERIFY2(growth.captured(1).toInt() < boundKb, qPrintable(out));
+        const QRegularExpressionMatch held = QRegularExpression(QStringLiteral("most_held_lines=(\\d+)")).match(out);
+        QVERIFY2(held.hasMatch(), qPrintable(out));
+        // The queue and the batch being written: each holds lines until its cost, at least
+        // the line's characters, reaches the bound, and one line more; and a line for each
+        // thread that counted its line before the logger's count of the line passed on.
+        const int perQueue = PelkoLogger::kQueueLimitBytes / (2 * length) + 1;
+        const int bound = 2 * perQueue + threadCount;
+        QVERIFY2(held.captured(1).toInt() <= bound, qPrintable(out + QStringLiteral(" bound %1").arg(bound)));
 
         const QStringList console = QString::fromLocal8Bit(child.readAllStandardError()).split(QLatin1Char('\n'));
         const QStringList file = fileLines();

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <atomic>
@@ -369,11 +370,16 @@ private Q_SLOTS:
         proc->startProcessing();
         QTRY_COMPARE(proc->processState(), int(CReportProc::PROC_SUSPENDED));
         QVERIFY(m_events.contains(QStringLiteral("processingPaused")));
-        // Files that ran at the suspension end; no further file starts.
-        QTest::qWait(500);
+        // Files that ran at the suspension end: then no thread of the pool runs a file any
+        // more (one that waits for the run to go on gives its place back and is not active).
+        QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 30000);
+        // No further file starts.
+        QCoreApplication::processEvents();
         const int done = hashedFiles();
+        const QStringList counted = counters();
         QTest::qWait(500);
         QCOMPARE(hashedFiles(), done);
+        QCOMPARE(counters(), counted);
         QVERIFY2(done < 300, qPrintable(QString::number(done)));
         QCOMPARE(proc->processState(), int(CReportProc::PROC_SUSPENDED));
 

@@ -335,15 +335,23 @@ QT_WARNING_POP
 
     void lastFinishedRequestWins()
     {
-        m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"SLOW"}]})", 400);
+        // The slow reply is held until the fast one has been shown.
+        m_server.queueHeldReply(200, R"({"Results":[{"Variable":"Make","Value":"SLOW"}]})");
         m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"FAST"}]})");
         VinDecode decode(nullptr, m_server.baseUrl());
         QVERIFY(makeLoopbackAccessibleBelow(&decode));
         Recorder recorder(&decode);
         emit decode.decode(QStringLiteral("AAAAAAAAAAAAAAAAA"), QString());
         emit decode.decode(QStringLiteral("BBBBBBBBBBBBBBBBB"), QString());
-        QVERIFY(recorder.settles({QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
-                                  QStringLiteral("success"), QStringLiteral("ended"), QStringLiteral("success")}));
+        QVERIFY2(recorder.settles({QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
+                                   QStringLiteral("success")}),
+                 qPrintable(recorder.events.join(QStringLiteral(", "))));
+        QCOMPARE(rows(decode.dataModel()), QStringList{QStringLiteral("Make=FAST")});
+        QCOMPARE(m_server.heldReplyCount(), 1);
+        m_server.releaseHeldReplies();
+        QVERIFY2(recorder.settles({QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
+                                   QStringLiteral("success"), QStringLiteral("ended"), QStringLiteral("success")}),
+                 qPrintable(recorder.events.join(QStringLiteral(", "))));
         QCOMPARE(rows(decode.dataModel()), QStringList{QStringLiteral("Make=SLOW")});
     }
 

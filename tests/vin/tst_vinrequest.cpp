@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 // The web request against a real HTTPS server on 127.0.0.1: the signal sequences of
 // usable and unusable replies, TLS refusal, stopping, two requests, the not-accessible
 // network, and the address that reaches the server.
@@ -36,6 +38,13 @@ private:
     static QNetworkAccessManager *managerOf(VinRequest *request)
     {
         return request->findChild<QNetworkAccessManager *>();
+    }
+
+    // Every reply that the request's manager still has has finished.
+    static bool repliesFinished(VinRequest *request)
+    {
+        const QList<QNetworkReply *> replies = managerOf(request)->findChildren<QNetworkReply *>();
+        return std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *reply) { return reply->isFinished(); });
     }
 
     // Waits until the events are as expected, then a little longer to see that no more come.
@@ -177,14 +186,20 @@ private Q_SLOTS:
 
     void twoRequestsInARow()
     {
-        // The first request is answered last: results arrive in the order the replies finish.
-        m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"FIRST"}]})", 400);
+        // The first request is answered last, once the second one's results are in: results
+        // arrive in the order the replies finish.
+        m_server.queueHeldReply(200, R"({"Results":[{"Variable":"Make","Value":"FIRST"}]})");
         m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"SECOND"},{}]})");
         VinRequest request(nullptr, m_server.baseUrl());
         makeLoopbackAccessible(&request);
         Recorder recorder(&request);
         request.requestDecode(QStringLiteral("AAAAAAAAAAAAAAAAA"), QString());
         request.requestDecode(QStringLiteral("BBBBBBBBBBBBBBBBB"), QString());
+        QVERIFY2(settles(recorder, {QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
+                                    QStringLiteral("results 2")}),
+                 qPrintable(recorder.events.join(QStringLiteral(", "))));
+        QCOMPARE(m_server.heldReplyCount(), 1);
+        m_server.releaseHeldReplies();
         QVERIFY2(settles(recorder, {QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
                                     QStringLiteral("results 2"), QStringLiteral("ended"), QStringLiteral("results 1")}),
                  qPrintable(recorder.events.join(QStringLiteral(", "))));
@@ -232,7 +247,9 @@ QT_WARNING_POP
         request.requestDecode(QStringLiteral("5UXWX7C5*BA000000"), QString());
         // Both outcomes are known within the call.
         QCOMPARE(recorder.events, expected);
-        QTest::qWait(200);
+        // A request that was sent has its outcome once its reply has finished (the server's
+        // "{}" is no result); one refused for want of network has made no reply to wait for.
+        QTRY_VERIFY_WITH_TIMEOUT(repliesFinished(&request), 20000);
         QCOMPARE(m_server.requestCount(), state == QNetworkAccessManager::NotAccessible ? 0 : 1);
     }
 

@@ -108,6 +108,21 @@ void VinTestServer::queueReply(int statusCode, const QByteArray &body, int delay
     m_queuedReplies << Reply{statusCode, body, delayMs};
 }
 
+void VinTestServer::queueHeldReply(int statusCode, const QByteArray &body)
+{
+    m_queuedReplies << Reply{statusCode, body, 0, true};
+}
+
+void VinTestServer::releaseHeldReplies()
+{
+    const QList<HeldReply> held = m_heldReplies;
+    m_heldReplies.clear();
+    for (const HeldReply &entry : held) {
+        if (entry.socket && entry.socket->state() == QAbstractSocket::ConnectedState)
+            sendReply(entry.socket, entry.target, entry.reply);
+    }
+}
+
 void VinTestServer::setReplyFixture(int statusCode, const QString &fixtureName, int delayMs)
 {
     setReply(statusCode, fixture(fixtureName), delayMs);
@@ -197,6 +212,10 @@ void VinTestServer::readRequest(QSslSocket *socket)
     emit requestReceived(QString::fromLatin1(request.target));
 
     const Reply reply = m_queuedReplies.isEmpty() ? m_reply : m_queuedReplies.takeFirst();
+    if (reply.held) {
+        m_heldReplies << HeldReply{QPointer<QSslSocket>(socket), request.target, reply};
+        return;
+    }
     if (reply.delayMs <= 0) {
         sendReply(socket, request.target, reply);
         return;

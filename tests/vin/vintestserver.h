@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -12,9 +13,10 @@ class QSslSocket;
 class QTcpServer;
 
 // A small HTTPS server on 127.0.0.1 for the tests of the VIN decoder: it answers every
-// request with the reply set last (status, JSON body, optional delay) and records what it
-// received. It presents either the test certificate, which trustTestCertificate() makes
-// the client trust, or a second one that no client trusts.
+// request with the reply set last (status, JSON body, optional delay), or with a queued one
+// that the test may hold back until it releases it, and records what it received. It
+// presents either the test certificate, which trustTestCertificate() makes the client
+// trust, or a second one that no client trusts.
 class VinTestServer : public QObject
 {
     Q_OBJECT
@@ -50,6 +52,13 @@ public:
     // A reply for one request only: queued replies answer the next requests in order,
     // before the reply set with setReply().
     Q_INVOKABLE void queueReply(int statusCode, const QByteArray &body, int delayMs = 0);
+    // The same, held back until releaseHeldReplies(): the test decides when that request is
+    // answered, for instance only once another one has been, however slow the machine.
+    Q_INVOKABLE void queueHeldReply(int statusCode, const QByteArray &body);
+    // Requests that have arrived and wait for their held reply.
+    Q_INVOKABLE int heldReplyCount() const { return m_heldReplies.size(); }
+    // Sends every held reply whose connection is still open.
+    Q_INVOKABLE void releaseHeldReplies();
 
     // The request targets (path and query, as sent on the request line) in order of arrival.
     Q_INVOKABLE QStringList requestedPaths() const;
@@ -78,13 +87,20 @@ private:
         int statusCode;
         QByteArray body;
         int delayMs;
+        bool held = false;
     };
     void sendReply(QSslSocket *socket, const QByteArray &target, const Reply &reply);
+    struct HeldReply {
+        QPointer<QSslSocket> socket;
+        QByteArray target;
+        Reply reply;
+    };
 
     Certificate m_certificate;
     QTcpServer *m_server = nullptr;
     Reply m_reply{200, QByteArrayLiteral("{}"), 0};
     QList<Reply> m_queuedReplies;
+    QList<HeldReply> m_heldReplies;
     QList<Request> m_requests;
     int m_failedHandshakes = 0;
 };

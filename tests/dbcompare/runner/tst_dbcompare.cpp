@@ -332,7 +332,9 @@ private Q_SLOTS:
         runner.startProcess();
         QVERIFY(log.messages().join('\n').contains(QStringLiteral("ending the earlier comparison")));
 
-        QTRY_VERIFY(signalLog.ended());
+        // A first program that ignores the request is killed after the runner's grace period;
+        // then it is reaped, and the second one starts and ends.
+        QTRY_VERIFY_WITH_TIMEOUT(signalLog.ended(), 30000);
         // Logged as the first run's, apart from the second run's.
         const QString earlier = QStringLiteral("[DBCOMPARE] (earlierRun) process id: %1 ").arg(firstPid);
         QVERIFY2(log.contains(earlier + QStringLiteral("ended: QProcess::CrashExit")), qPrintable(log.messages().join('\n')));

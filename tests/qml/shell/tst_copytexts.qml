@@ -70,7 +70,9 @@ Item {
             mouseMove(text, text.width / 2, text.height / 2)
             tryCompare(hint, "visible", true)
             compare(hint.text, "Click to copy text")
-            tryCompare(hint, "visible", false, 1500)
+            // Shown for a second, then gone by itself while the pointer stays on the text.
+            compare(hint.timeout, 1000)
+            tryCompare(hint, "visible", false, 10000)
             mouseMove(root, 300, 250)
         }
 

@@ -51,7 +51,7 @@ Item {
             compare(moving.width, 100)
             // The block enters from the left and moves on to the right.
             var start = moving.x
-            tryVerify(function() { return moving.x > start + 50 }, 1500)
+            tryVerify(function() { return moving.x > start + 50 }, 10000)
             bar.indeterminate = false
             verify(!moving.visible)
         }

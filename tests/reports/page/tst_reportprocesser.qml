@@ -229,7 +229,9 @@ Item {
             compare(helper.child(page, "progressBar").value, root.proc.progressValue)
 
             // Files running at the pause finish; no further one starts.
-            wait(500)
+            tryVerify(function () { return threadPool.activeThreadCount() === 0 }, 60000,
+                      "files still in progress after the pause")
+            wait(0) // the counts of the last files land
             var done = counter.newFiles
             wait(500)
             compare(counter.newFiles, done)

@@ -206,7 +206,10 @@ Item {
             compare(page.state, "displayData")
             verify(display.visible)
             verify(display.opacity < 1)
-            tryCompare(display, "opacity", 1, 2000)
+            // A fade of one second; how long it takes on the clock depends on the frames the
+            // machine draws.
+            compare(child("animDecodedDataLayout").duration, 1000)
+            tryCompare(display, "opacity", 1, 10000)
             compare(page.decodedData, decodedSpy.signalArguments[0][0])
             compare(findChild(display, "versionValue").text, "0")
             compare(findChild(display, "dateValue").text, "06/10/2024")
@@ -228,7 +231,7 @@ Item {
             decode(validCode(500, 0))
             verify(display.visible)
             verify(display.opacity < 1)
-            tryCompare(display, "opacity", 1, 2000)
+            tryCompare(display, "opacity", 1, 10000)
             verify(findChild(display, "noServiceChip").visible)
             verify(findChild(display, "r134aChip").visible)
             typeInto(child("warrantyCodeField"), "1")
@@ -272,7 +275,7 @@ Item {
         function test_copyAll() {
             decode(validCode(1250, 13))
             var display = child("decodedDataLayout")
-            tryCompare(display, "opacity", 1, 2000)
+            tryCompare(display, "opacity", 1, 10000)
             clipboard.put("something else")
             // No value reaches beyond the record's width at the window's smallest size.
             var kids = findChild(display, "dataGrid").children
