@@ -625,21 +625,24 @@ private Q_SLOTS:
         const XlsxReader workbook(path("report.xlsx"));
         QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
         // Each table's value read back whole, on both sides.
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("values"));
-        for (const QString &name : workbook.sheetNames().mid(1)) {
-            QStringList values;
-            for (const QString &file : {path("a.db"), path("b.db")}) {
-                db.setDatabaseName(file);
-                QVERIFY(db.open());
-                QSqlQuery query(QStringLiteral("SELECT v FROM \"%1\"").arg(name), db);
-                QVERIFY(query.next());
-                values << query.value(0).toString();
-                db.close();
+        QMap<QString, QStringList> values;
+        for (const QString &file : {path("a.db"), path("b.db")}) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("values"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery tables(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), db);
+            while (tables.next()) {
+                QSqlQuery value(QStringLiteral("SELECT v FROM \"%1\"").arg(tables.value(0).toString()), db);
+                QVERIFY(value.next());
+                values[tables.value(0).toString()] << value.value(0).toString();
             }
-            QVERIFY2(workbook.rows(name).contains(QStringList{"id=1", "v", values[0], values[1]}), qPrintable(name));
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("values"));
         }
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("values"));
+        QCOMPARE(workbook.sheetNames().mid(1), values.keys());
+        for (auto table = values.cbegin(); table != values.cend(); ++table)
+            QVERIFY2(workbook.rows(table.key()).contains(QStringList{"id=1", "v"} + table.value()), qPrintable(table.key()));
     }
 
     // Another program fills the temporary folder just while libxlsxwriter puts the
