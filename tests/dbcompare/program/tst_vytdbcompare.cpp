@@ -655,14 +655,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("value");
-        QTest::newRow("no room left") << "VYT_TEST_FILL_AT_CLOSE" << "0";
-        QTest::newRow("100 KB left") << "VYT_TEST_FILL_AT_CLOSE" << "100000";
-        QTest::newRow("a gap in a large sheet") << "VYT_TEST_GAP_AT_CLOSE" << "50:53";
+        QTest::addColumn<QString>("reason");
+        const QString readBack = QStringLiteral("the workbook put together does not read back whole: ");
+        // A gap between two texts leaves the XML well-formed: only the cells show it.
+        const QString cells = readBack + "part 'xl/worksheets/sheet2.xml' holds ";
+        QTest::newRow("no room left") << "VYT_TEST_FILL_AT_CLOSE" << "0" << readBack;
+        QTest::newRow("100 KB left") << "VYT_TEST_FILL_AT_CLOSE" << "100000" << cells;
+        QTest::newRow("a gap in a large sheet") << "VYT_TEST_GAP_AT_CLOSE" << "50:53" << cells;
     }
     void temporaryFolderFilledWhileClosing()
     {
         QFETCH(QString, variable);
         QFETCH(QString, value);
+        QFETCH(QString, reason);
         const FullFolder temporary("16m");
         if (!temporary.isMounted())
             QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + temporary.reason()));
@@ -673,7 +678,7 @@ private Q_SLOTS:
         QProcessEnvironment fault;
         preloadLibrary(fault, QStringLiteral(PELKO_CLOSEFAULT));
         fault.insert(variable, value);
-        checkFailsInFullFolder(temporary, fault, QStringLiteral("the workbook put together does not read back whole"));
+        checkFailsInFullFolder(temporary, fault, reason);
     }
 
     // Each sheet written through a temporary file keeps it open until the workbook is
