@@ -14,7 +14,8 @@ PELKO_RUNTIME_PACKAGES=(
     pkg-config libsqlite3-dev
 )
 # The comparison program: INTERNAL and TEST builds, and the test suite, which runs it.
-PELKO_DBCOMPARE_PACKAGES=(libxlsxwriter-dev)
+# zlib reads the finished workbook back (libxlsxwriter links it too).
+PELKO_DBCOMPARE_PACKAGES=(libxlsxwriter-dev zlib1g-dev)
 PELKO_TEST_PACKAGES=(
     qml-module-qttest xvfb xauth libgl1-mesa-dri unzip unicode-data
     g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64

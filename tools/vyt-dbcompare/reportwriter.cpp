@@ -4,6 +4,7 @@
 #include "differencespool.h"
 #include "pendingfile.h"
 #include "schemasectionwriter.h"
+#include "temporaryfolder.h"
 
 #include <xlsxwriter.h>
 
@@ -170,7 +171,9 @@ bool ReportWriter::begin(Failure &failure)
     // The summary comes first in the workbook but is written last, when the names of the
     // table sheets it links to and the counts are known.
     SheetStorage::prepare(m_workbook, m_storage.placeSummary());
-    m_summary = workbook_add_worksheet(m_workbook, m_namer.take(summaryName).c_str());
+    const std::string name = m_namer.take(summaryName);
+    m_summary = workbook_add_worksheet(m_workbook, name.c_str());
+    m_written.push_back({name, CellDigest()});
     return m_summary != nullptr || failure.set(ExitCode::ReportNotWritten, "the summary sheet cannot be created");
 }
 
@@ -187,6 +190,8 @@ lxw_worksheet *ReportWriter::addTableSheet(const TableDifference &table, SheetSt
     }
     if (!worksheet)
         failure.set(ExitCode::ReportNotWritten, "no sheet can be created for table '" + table.name + "'");
+    else
+        m_written.push_back({name, CellDigest()});
     return worksheet;
 }
 
@@ -203,26 +208,40 @@ bool ReportWriter::addTable(const TableDifference &table, DifferenceSpool &spool
     SheetWriter sheet(worksheet, m_formats);
     if (place == SheetStorage::Place::ShortenedInMemory)
         sheet.limitMemory(SheetStorage::memoryLimit);
-    return writeTableSheet(sheet, table, spool, failure) && finishSheet(sheet, failure)
-        && m_storage.checkWritten(worksheet, failure);
+    if (!writeTableSheet(sheet, table, spool, failure) || !finishSheet(sheet, failure))
+        return false;
+    m_written.back().cells = sheet.cells();
+    return SheetStorage::checkWritten(worksheet, failure);
 }
 
 bool ReportWriter::finish(Failure &failure)
 {
     // A workbook that cannot be complete is not put together: it is dropped unwritten.
-    if (!writeSummary(failure) || !m_storage.checkWritten(m_summary, failure)
-        || !m_storage.checkRoomToFinish(m_tables.size() + 1, failure))
+    if (!writeSummary(failure) || !SheetStorage::checkWritten(m_summary, failure) || !close(failure))
         return false;
+    return m_pending->commit(failure);
+}
+
+// Puts the workbook together and reads it back.
+bool ReportWriter::close(Failure &failure)
+{
     errno = 0;
     const lxw_error closed = workbook_close(m_workbook);
     m_workbook = nullptr;
+    const std::string what = "the report '" + m_reportPath + "' cannot be written: ";
     if (closed != LXW_NO_ERROR) {
         std::string reason = lxw_strerror(closed);
         if (closed == LXW_ERROR_CREATING_XLSX_FILE && errno != 0)
             reason += std::string(" (") + std::strerror(errno) + ")";
-        return failure.set(ExitCode::ReportNotWritten, "the report '" + m_reportPath + "' cannot be written: " + reason);
+        return failure.set(ExitCode::ReportNotWritten, what + reason);
     }
-    return m_pending->commit(failure);
+    std::string reason;
+    WorkbookCheck check(m_pending->path(), std::move(m_written));
+    if (!check.run(reason))
+        return failure.set(ExitCode::ReportNotWritten, what + "the workbook put together does not read back whole: " + reason
+                                                           + "; is the temporary folder '" + TemporaryFolder::path()
+                                                           + "' full?");
+    return true;
 }
 
 bool ReportWriter::writeSummary(Failure &failure)
@@ -271,7 +290,10 @@ bool ReportWriter::writeSummary(Failure &failure)
         sheet.nextRow();
     }
     SchemaSectionWriter::writeSummarySection(sheet, m_schemaObjects);
-    return finishSheet(sheet, failure);
+    if (!finishSheet(sheet, failure))
+        return false;
+    m_written.front().cells = sheet.cells();
+    return true;
 }
 
 bool ReportWriter::writeTableSheet(SheetWriter &sheet, const TableDifference &table, DifferenceSpool &spool,

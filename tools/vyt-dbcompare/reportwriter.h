@@ -6,6 +6,7 @@
 #include "sheetnamer.h"
 #include "sheetstorage.h"
 #include "sheetwriter.h"
+#include "workbookcheck.h"
 
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ class PendingFile;
 // as the tables are compared, large ones row by row into temporary files (SheetStorage), so
 // that memory stays the same however large the tables; the summary, first in the workbook,
 // is filled at the end. The workbook is written as a pending file and takes the report's
-// name only when complete; on failure an existing report stays as it was.
+// name only once it has been read back whole; on failure an existing report stays as it was.
 class ReportWriter
 {
 public:
@@ -43,6 +44,7 @@ public:
 private:
     lxw_worksheet *addTableSheet(const TableDifference &table, SheetStorage::Place place, Failure &failure);
     bool writeSummary(Failure &failure);
+    bool close(Failure &failure);
     static bool writeTableSheet(SheetWriter &sheet, const TableDifference &table, DifferenceSpool &spool, Failure &failure);
     static void writeColumnDifferences(SheetWriter &sheet, const TableDifference &table);
     static bool writeChangedValues(SheetWriter &sheet, const TableDifference &table, DifferenceSpool &spool,
@@ -63,4 +65,5 @@ private:
     std::vector<TableDifference> m_tables;   // for the summary: names and counts, no rows
     std::vector<SchemaDifference> m_schemaObjects;
     std::vector<std::string> m_sheetNames;   // each table's sheet, empty when it has none
+    std::vector<WorkbookCheck::Sheet> m_written; // every sheet made, in order, with what it holds
 };

@@ -22,6 +22,11 @@ RowCursor::~RowCursor()
 
 bool RowCursor::fail(Failure &failure) const
 {
+    // The databases are open read-only: what is full is the temporary folder, where SQLite
+    // sorts what does not fit in its memory.
+    if ((sqlite3_errcode(m_handle) & 0xff) == SQLITE_FULL)
+        return failure.set(ExitCode::ReportNotWritten, m_what + " cannot be sorted: the temporary folder is full ("
+                                                           + sqlite3_errmsg(m_handle) + ")");
     return failure.set(ExitCode::ReadFailed, m_what + " cannot be read: " + sqlite3_errmsg(m_handle));
 }
 

@@ -6,7 +6,6 @@
 #include "tabledifference.h"
 #include "temporaryfolder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,28 +17,6 @@ namespace {
 constexpr size_t reservedFiles = 32;
 // Cells of a sheet besides its listed lines: its headings and headers.
 constexpr std::uint64_t headingCells = 32;
-// What the workbook's parts hold per sheet besides its cells (its entries in the
-// workbook's lists, its link on the summary), and beyond the parts' estimates.
-constexpr std::uint64_t bytesPerSheet = 512;
-constexpr std::uint64_t spareBytes = 1024 * 1024;
-constexpr double megabyte = 1024.0 * 1024.0;
-
-std::uint64_t fileSize(std::FILE *file)
-{
-#ifdef _WIN32
-    const long long size = _ftelli64(file);
-#else
-    const long long size = ftello(file);
-#endif
-    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
-}
-
-std::string megabytes(std::uint64_t bytes)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / megabyte);
-    return text;
-}
 
 } // namespace
 
@@ -75,16 +52,12 @@ std::uint64_t SheetStorage::estimate(const TableDifference &table, const Differe
 
 SheetStorage::Place SheetStorage::placeTable(const TableDifference &table, const DifferenceSpool &spool)
 {
-    const std::uint64_t bytes = estimate(table, spool);
-    if (bytes <= memoryLimit) {
-        m_inMemory += bytes;
+    if (estimate(table, spool) <= memoryLimit)
         return Place::Memory;
-    }
     if (m_filesLeft > 0) {
         --m_filesLeft;
         return Place::File;
     }
-    m_inMemory += memoryLimit;
     return Place::ShortenedInMemory;
 }
 
@@ -107,19 +80,5 @@ bool SheetStorage::checkWritten(lxw_worksheet *worksheet, Failure &failure)
     if (std::fflush(file) != 0 || std::ferror(file))
         return failure.set(ExitCode::ReportNotWritten, std::string("a temporary file of the report cannot be written: ")
                                                            + (errno != 0 ? std::strerror(errno) : "a write failed"));
-    m_largestFile = std::max(m_largestFile, fileSize(file));
     return true;
-}
-
-bool SheetStorage::checkRoomToFinish(size_t sheets, Failure &failure) const
-{
-    // Each part is copied into a temporary file of its own and from there into the
-    // workbook, one after the other: a sheet's file and its copy are there at once.
-    const std::uint64_t needed = std::max(m_largestFile, m_inMemory) + sheets * bytesPerSheet + spareBytes;
-    std::uint64_t available = 0;
-    if (!TemporaryFolder::freeSpace(available) || available >= needed)
-        return true;
-    return failure.set(ExitCode::ReportNotWritten, "the temporary folder '" + TemporaryFolder::path()
-                                                       + "' has no room to put the workbook together: it needs about "
-                                                       + megabytes(needed) + " and has " + megabytes(available));
 }

@@ -18,9 +18,8 @@ struct TableDifference;
 // a file's own row buffer takes. When no file is left, a large sheet is built in memory as
 // far as a small one goes, and says that its further lines are not listed.
 //
-// The temporary files are checked after each sheet, and before the workbook is put
-// together the temporary folder must have room for the largest part copied there, since
-// libxlsxwriter checks none of its writes to these files.
+// The temporary files are checked after each sheet; what libxlsxwriter writes when it puts
+// the workbook together is checked by reading the workbook back (WorkbookCheck).
 class SheetStorage
 {
 public:
@@ -39,15 +38,11 @@ public:
     // Makes the workbook create its next sheet in the given place.
     static void prepare(lxw_workbook *workbook, Place place);
     // After a sheet is written: whether its temporary file, if any, holds all of it.
-    bool checkWritten(lxw_worksheet *worksheet, Failure &failure);
-    // Before the workbook is put together: whether the temporary folder has room for it.
-    bool checkRoomToFinish(size_t sheets, Failure &failure) const;
+    static bool checkWritten(lxw_worksheet *worksheet, Failure &failure);
 
 private:
     static std::uint64_t estimate(const TableDifference &table, const DifferenceSpool &spool);
 
     std::string m_folder;
     size_t m_filesLeft = 0;
-    std::uint64_t m_largestFile = 0;
-    std::uint64_t m_inMemory = 0;
 };

@@ -44,10 +44,36 @@ SheetWriter::SheetWriter(lxw_worksheet *sheet, const ReportFormats &formats)
     worksheet_ignore_errors(m_sheet, LXW_IGNORE_NUMBER_STORED_AS_TEXT, "A1:XFD1048576");
 }
 
-void SheetWriter::record(lxw_error error)
+bool SheetWriter::record(lxw_error error)
 {
     if (m_error == LXW_NO_ERROR)
         m_error = error;
+    return error == LXW_NO_ERROR;
+}
+
+void SheetWriter::written(lxw_col_t column, CellDigest::Kind kind, std::uint64_t value)
+{
+    for (WrittenCell &cell : m_rowCells) {
+        // A link is kept apart from the cell's value; each replaces only its own kind.
+        if (cell.column == column && (cell.kind == CellDigest::Kind::Link) == (kind == CellDigest::Kind::Link)) {
+            cell.kind = kind;
+            cell.value = value;
+            return;
+        }
+    }
+    m_rowCells.push_back({column, kind, value});
+}
+
+void SheetWriter::writtenText(lxw_col_t column, const std::string &text)
+{
+    written(column, CellDigest::Kind::Text, CellDigest::textValue(text.data(), text.size()));
+}
+
+void SheetWriter::endRow()
+{
+    for (const WrittenCell &cell : m_rowCells)
+        m_cells.add(CellDigest::cellHash(m_row, cell.column, cell.kind, cell.value));
+    m_rowCells.clear();
 }
 
 void SheetWriter::widen(lxw_col_t column, size_t characters)
@@ -71,24 +97,27 @@ void SheetWriter::text(lxw_col_t column, const CellText &cell, lxw_format *forma
 {
     const bool bold = format == m_formats.bold || format == m_formats.header;
     widen(column, cell.length() + (bold ? 3 : 0));
+    writeString(column, cell, format);
+}
+
+void SheetWriter::writeString(lxw_col_t column, const CellText &cell, lxw_format *format)
+{
     count(cell.text().size());
-    if (!cell.text().empty())
-        record(worksheet_write_string(m_sheet, m_row, column, cell.text().c_str(), format));
+    if (!cell.text().empty() && record(worksheet_write_string(m_sheet, m_row, column, cell.text().c_str(), format)))
+        writtenText(column, cell.text());
 }
 
 void SheetWriter::note(lxw_col_t column, const std::string &content, lxw_format *format)
 {
-    const CellText cell(content);
-    count(cell.text().size());
-    if (!cell.text().empty())
-        record(worksheet_write_string(m_sheet, m_row, column, cell.text().c_str(), format));
+    writeString(column, CellText(content), format);
 }
 
 void SheetWriter::number(lxw_col_t column, double value)
 {
     widen(column, std::to_string(static_cast<long long>(value)).size());
     count(0);
-    record(worksheet_write_number(m_sheet, m_row, column, value, nullptr));
+    if (record(worksheet_write_number(m_sheet, m_row, column, value, nullptr)))
+        written(column, CellDigest::Kind::Number, CellDigest::numberValue(value));
 }
 
 void SheetWriter::value(lxw_col_t column, const SqlValue &value)
@@ -100,7 +129,8 @@ void SheetWriter::value(lxw_col_t column, const SqlValue &value)
     }
     widen(column, value.displayText().size());
     count(0);
-    record(worksheet_write_number(m_sheet, m_row, column, amount, nullptr));
+    if (record(worksheet_write_number(m_sheet, m_row, column, amount, nullptr)))
+        written(column, CellDigest::Kind::Number, CellDigest::numberValue(amount));
 }
 
 void SheetWriter::link(lxw_col_t column, const std::string &sheetName)
@@ -110,7 +140,11 @@ void SheetWriter::link(lxw_col_t column, const std::string &sheetName)
     const CellText shown(sheetName);
     widen(column, shown.length());
     count(location.size() + shown.text().size());
-    record(worksheet_write_url_opt(m_sheet, m_row, column, location.c_str(), m_formats.link, shown.text().c_str(), nullptr));
+    if (record(worksheet_write_url_opt(m_sheet, m_row, column, location.c_str(), m_formats.link, shown.text().c_str(),
+                                       nullptr))) {
+        writtenText(column, shown.text());
+        written(column, CellDigest::Kind::Link, 0);
+    }
 }
 
 void SheetWriter::boldRow(const std::vector<std::string> &cells, lxw_format *format)
@@ -122,6 +156,7 @@ void SheetWriter::boldRow(const std::vector<std::string> &cells, lxw_format *for
 
 void SheetWriter::nextRow(lxw_row_t count)
 {
+    endRow();
     m_row += count;
 }
 
@@ -155,6 +190,7 @@ bool SheetWriter::roomForLine()
 
 lxw_error SheetWriter::finish()
 {
+    endRow();
     for (size_t column = 0; column < m_widths.size(); ++column) {
         // Width units are digits of the default font; letters and bold headers run wider.
         const double width = std::clamp(static_cast<double>(m_widths[column]) * 1.2 + 2.0, minimumWidth, maximumWidth);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "celldigest.h"
 #include "celltext.h"
 #include "sqlvalue.h"
 
@@ -21,7 +22,9 @@ struct ReportFormats {
 
 // Writes one worksheet line by line: cells of the current row, the row cursor, the
 // sheet's row limit (and, for a sheet built in memory that may take only so much, that
-// limit), and column widths that fit the longest text written.
+// limit), and column widths that fit the longest text written. It sums up the cells and
+// links written, a later write to a cell replacing the earlier one as in the sheet, so
+// that the workbook read back can be checked against them.
 class SheetWriter
 {
 public:
@@ -55,9 +58,21 @@ public:
     lxw_error finish();
 
     const ReportFormats &formats() const { return m_formats; }
+    // The cells and links written, complete once finish() has been called.
+    const CellDigest &cells() const { return m_cells; }
 
 private:
-    void record(lxw_error error);
+    struct WrittenCell {
+        lxw_col_t column;
+        CellDigest::Kind kind;
+        std::uint64_t value;
+    };
+
+    bool record(lxw_error error);
+    void written(lxw_col_t column, CellDigest::Kind kind, std::uint64_t value);
+    void writtenText(lxw_col_t column, const std::string &text);
+    void writeString(lxw_col_t column, const CellText &cell, lxw_format *format);
+    void endRow();
     void widen(lxw_col_t column, size_t characters);
     void count(size_t textBytes);
 
@@ -69,4 +84,6 @@ private:
     bool m_full = false;
     std::uint64_t m_memoryLimit = 0; // none
     std::uint64_t m_memory = 0;      // by estimate
+    CellDigest m_cells;               // of the rows before the current one
+    std::vector<WrittenCell> m_rowCells; // of the current row
 };

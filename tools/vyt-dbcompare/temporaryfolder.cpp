@@ -5,8 +5,6 @@
 #else
 #include <filesystem>
 #include <system_error>
-
-#include <sys/statvfs.h>
 #endif
 
 #ifdef _WIN32
@@ -30,29 +28,11 @@ std::string TemporaryFolder::path()
         WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], size, nullptr, nullptr);
     return utf8;
 }
-
-bool TemporaryFolder::freeSpace(std::uint64_t &bytes)
-{
-    ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExW(widePath().c_str(), &available, nullptr, nullptr))
-        return false;
-    bytes = available.QuadPart;
-    return true;
-}
 #else
 std::string TemporaryFolder::path()
 {
     std::error_code error;
     const std::string folder = std::filesystem::temp_directory_path(error).string();
     return error ? std::string("/tmp") : folder;
-}
-
-bool TemporaryFolder::freeSpace(std::uint64_t &bytes)
-{
-    struct statvfs info;
-    if (statvfs(path().c_str(), &info) != 0)
-        return false;
-    bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-    return true;
 }
 #endif
