@@ -24,8 +24,9 @@
 
 // What the replacing writer leaves of the file it replaces: its mode and owner, and the
 // cases where it must write in place because a replacement would refuse or change what a
-// direct write allows or keeps; the targets it refuses, which are no regular files. The cases of another user run the writer in a child process under
-// that user (the unprivileged "nobody"), which needs root to start it.
+// direct write allows or keeps; and the targets it refuses, which are no regular files.
+// The cases of another user run the writer in a child process under that user (the
+// unprivileged "nobody"), which needs root to start it.
 class TestReplacingFile : public QObject
 {
     Q_OBJECT

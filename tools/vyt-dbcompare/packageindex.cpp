@@ -1,5 +1,7 @@
 #include "packageindex.h"
 
+#include "tableschema.h"
+
 namespace {
 
 const char contentTypesPart[] = "[Content_Types].xml";
@@ -11,18 +13,11 @@ bool endsWith(const std::string &text, const std::string &end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string lower(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
-}
-
 std::string extension(const std::string &part)
 {
     const size_t slash = part.rfind('/');
     const size_t dot = part.rfind('.');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : lower(part.substr(dot + 1));
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : foldedName(part.substr(dot + 1));
 }
 
 } // namespace
@@ -77,7 +72,7 @@ bool PackageIndex::startElement(const std::string &name, const std::vector<XmlSc
     switch (m_kind) {
     case Kind::ContentTypes:
         if (const std::string *type = Scanner::named(name, "Default") ? Scanner::find(attributes, "Extension") : nullptr)
-            m_defaults.insert(lower(*type));
+            m_defaults.insert(foldedName(*type));
         if (const std::string *part = Scanner::named(name, "Override") ? Scanner::find(attributes, "PartName") : nullptr)
             m_overrides.insert(part->compare(0, 1, "/") == 0 ? part->substr(1) : *part);
         break;

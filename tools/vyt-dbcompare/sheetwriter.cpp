@@ -51,17 +51,24 @@ bool SheetWriter::record(lxw_error error)
     return error == LXW_NO_ERROR;
 }
 
+std::vector<size_t> &SheetWriter::placesOf(CellDigest::Kind kind)
+{
+    // A link is kept apart from the cell's value; each replaces only its own kind.
+    return kind == CellDigest::Kind::Link ? m_linkPlaces : m_valuePlaces;
+}
+
 void SheetWriter::written(lxw_col_t column, CellDigest::Kind kind, std::uint64_t value)
 {
-    for (WrittenCell &cell : m_rowCells) {
-        // A link is kept apart from the cell's value; each replaces only its own kind.
-        if (cell.column == column && (cell.kind == CellDigest::Kind::Link) == (kind == CellDigest::Kind::Link)) {
-            cell.kind = kind;
-            cell.value = value;
-            return;
-        }
+    std::vector<size_t> &places = placesOf(kind);
+    if (places.size() <= column)
+        places.resize(static_cast<size_t>(column) + 1, 0);
+    if (const size_t place = places[column]) {
+        m_rowCells[place - 1].kind = kind;
+        m_rowCells[place - 1].value = value;
+        return;
     }
     m_rowCells.push_back({column, kind, value});
+    places[column] = m_rowCells.size();
 }
 
 void SheetWriter::writtenText(lxw_col_t column, const std::string &text)
@@ -71,8 +78,10 @@ void SheetWriter::writtenText(lxw_col_t column, const std::string &text)
 
 void SheetWriter::endRow()
 {
-    for (const WrittenCell &cell : m_rowCells)
+    for (const WrittenCell &cell : m_rowCells) {
         m_cells.add(CellDigest::cellHash(m_row, cell.column, cell.kind, cell.value));
+        placesOf(cell.kind)[cell.column] = 0;
+    }
     m_rowCells.clear();
 }
 

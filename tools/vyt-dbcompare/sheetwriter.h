@@ -69,6 +69,7 @@ private:
     };
 
     bool record(lxw_error error);
+    std::vector<size_t> &placesOf(CellDigest::Kind kind);
     void written(lxw_col_t column, CellDigest::Kind kind, std::uint64_t value);
     void writtenText(lxw_col_t column, const std::string &text);
     void writeString(lxw_col_t column, const CellText &cell, lxw_format *format);
@@ -86,4 +87,7 @@ private:
     std::uint64_t m_memory = 0;      // by estimate
     CellDigest m_cells;               // of the rows before the current one
     std::vector<WrittenCell> m_rowCells; // of the current row
+    // By column: 1 + the place in m_rowCells of the current row's value and link, 0 for none.
+    std::vector<size_t> m_valuePlaces;
+    std::vector<size_t> m_linkPlaces;
 };

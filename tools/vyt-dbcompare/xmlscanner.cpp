@@ -1,5 +1,6 @@
 #include "xmlscanner.h"
 
+#include "tableschema.h"
 #include "utf8.h"
 
 #include <cstring>
@@ -349,9 +350,7 @@ bool XmlScanner::instruction()
     const size_t length = nameLength(m_markup, 1);
     if (length == 0)
         return fail("a processing instruction without its target");
-    std::string target = m_markup.substr(1, length);
-    for (char &c : target)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string target = foldedName(m_markup.substr(1, length));
     // The XML declaration, and only it, comes first of all.
     if (target == "xml" && m_markupStart != 0)
         return fail("an XML declaration that is not at the start");
