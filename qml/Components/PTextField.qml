@@ -4,13 +4,32 @@ import "../Theme"
 
 // The single-line input of every form: an underline that turns red while the validator
 // rejects the text, and a Cut/Copy/Paste menu that acts on the selection the user made
-// before the menu took the focus.
+// before the menu took the focus. A form that must treat pasted text before the validator
+// sees it sets handlesPaste: Ctrl+V, Shift+Insert and the menu's "Paste" then emit
+// pasteRequested() instead of pasting, and the form reads the text with clipboardText().
 TextField {
     id: root
 
     property int pixelSize: Theme.myInputTextPixelSize
     property bool showUndeline: true
     property color backgroundColor: "white"
+    property bool handlesPaste: false
+
+    signal pasteRequested()
+
+    // The clipboard's text, as a paste would insert it.
+    function clipboardText() {
+        clipboardReader.text = ""
+        clipboardReader.paste()
+        return clipboardReader.text
+    }
+
+    function userPaste() {
+        if (handlesPaste)
+            pasteRequested()
+        else
+            paste()
+    }
 
     font.pixelSize: pixelSize
     placeholderText: qsTr("Type something...")
@@ -43,6 +62,18 @@ TextField {
         name: "error"
         when: !root.acceptableInput
         PropertyChanges { target: underline; color: Qt.lighter("red", 1.2) }
+    }
+
+    Keys.onPressed: {
+        if (handlesPaste && event.matches(StandardKey.Paste)) {
+            event.accepted = true
+            pasteRequested()
+        }
+    }
+
+    TextInput {
+        id: clipboardReader
+        visible: false
     }
 
     onActiveFocusChanged: {
@@ -85,7 +116,7 @@ TextField {
         }
         Action {
             text: qsTr("Paste")
-            onTriggered: root.paste()
+            onTriggered: root.userPaste()
         }
     }
 }

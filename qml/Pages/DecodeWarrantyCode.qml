@@ -56,7 +56,13 @@ Item {
                 Layout.fillWidth: true
                 placeholderText: qsTr("Input a valid code...")
                 inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhDigitsOnly
-                validator: RegExpValidator { regExp: AppContext.warrantyCode.regexExpr }
+                // An empty field takes any first character, as after the program's start;
+                // from the first one-character text on, the decoder's expression judges.
+                validator: RegExpValidator {
+                    regExp: codeInput.fresh ? /.*/ : AppContext.warrantyCode.regexExpr
+                }
+                handlesPaste: true
+                onPasteRequested: codeInput.paste()
 
                 // Writing the text back runs this handler again until nothing changes.
                 onTextChanged: {
@@ -64,6 +70,10 @@ Item {
                     text = text.replace(/\s+/g, "")
                     text = text.toUpperCase()
                     AppContext.warrantyCode.fieldChanged(text)
+                    if (text.length === 0)
+                        codeInput.fresh = true
+                    else if (text.length === 1)
+                        codeInput.fresh = false
                 }
             }
             Text {
@@ -138,6 +148,49 @@ Item {
                         AppContext.warrantyCode.decodeCode(warrantyCodeField.text, keyCodeField.text)
                 }
             }
+        }
+    }
+
+    // What is pasted into the code field is cleaned as the field's handler cleans a text
+    // (no white space, capitals) before the validator judges it. A paste that fills the
+    // whole field starts it afresh, as emptying it does; any other paste is taken when the
+    // validator lets the cleaned text in as an edit, and refused, as a typed symbol is,
+    // when it does not.
+    QtObject {
+        id: codeInput
+
+        // No one-character text has switched the decoder's expression since the field was
+        // last empty.
+        property bool fresh: true
+
+        function paste() {
+            var field = warrantyCodeField
+            var pasted = field.clipboardText().replace(/\s+/g, "").toUpperCase()
+            var start = field.selectionStart
+            var end = field.selectionEnd
+            var text = field.text.slice(0, start) + pasted + field.text.slice(end)
+            if (text === field.text)
+                return
+            if (start === 0 && end === field.text.length)
+                fresh = true
+            else if (!codeJudge.letsIn(text))
+                return
+            field.text = text
+            field.cursorPosition = start + pasted.length
+        }
+    }
+
+    // Judges a text with the code field's validator as an edit of an empty field: an
+    // intermediate text is let in, an invalid one is taken back.
+    TextInput {
+        id: codeJudge
+        visible: false
+        validator: warrantyCodeField.validator
+
+        function letsIn(candidate) {
+            text = ""
+            insert(0, candidate)
+            return text === candidate
         }
     }
 

@@ -210,6 +210,9 @@ Rectangle {
                     Layout.rightMargin: Scaling.ps_32
                     spacing: Scaling.ps_4
 
+                    // Every counter is as wide as it is with seven digits (and a pixel to spare
+                    // for the rich text's rounding), so the line breaks by the page's width
+                    // alone and keeps its layout through a whole run.
                     Flow {
                         id: countersRow
                         objectName: "countersRow"
@@ -217,40 +220,63 @@ Rectangle {
                         Layout.minimumHeight: 20
                         spacing: Scaling.ps_8
 
+                        readonly property var labels: ["Found Files: ", "New Files: ", "Changed Files: ",
+                                                       "Unchanged Files: ", "Error Files: "]
+                        readonly property real cellWidth: {
+                            var digit = 0
+                            for (var d = 0; d <= 9; ++d)
+                                digit = Math.max(digit, counterMetrics.advanceWidth(String(d)))
+                            var label = 0
+                            for (var i = 0; i < labels.length; ++i)
+                                label = Math.max(label, counterMetrics.advanceWidth(labels[i]))
+                            return Math.ceil(label + 7 * digit) + 1
+                        }
+
+                        FontMetrics {
+                            id: counterMetrics
+                            font: foundFilesText.font
+                        }
+
                         Text {
+                            id: foundFilesText
                             objectName: "foundFilesText"
+                            width: countersRow.cellWidth
                             height: 20
                             verticalAlignment: Text.AlignVCenter
                             textFormat: Text.RichText
-                            text: root.counterText("Found Files: ", root.reportsCounter.foundFiles, Theme.areaColor)
+                            text: root.counterText(countersRow.labels[0], root.reportsCounter.foundFiles, Theme.areaColor)
                         }
                         Text {
                             objectName: "newFilesText"
+                            width: countersRow.cellWidth
                             height: 20
                             verticalAlignment: Text.AlignVCenter
                             textFormat: Text.RichText
-                            text: root.counterText("New Files: ", root.reportsCounter.newFiles, Theme.areaColor)
+                            text: root.counterText(countersRow.labels[1], root.reportsCounter.newFiles, Theme.areaColor)
                         }
                         Text {
                             objectName: "changedFilesText"
+                            width: countersRow.cellWidth
                             height: 20
                             verticalAlignment: Text.AlignVCenter
                             textFormat: Text.RichText
-                            text: root.counterText("Changed Files: ", root.reportsCounter.changedFiles, Theme.areaColor)
+                            text: root.counterText(countersRow.labels[2], root.reportsCounter.changedFiles, Theme.areaColor)
                         }
                         Text {
                             objectName: "unchangedFilesText"
+                            width: countersRow.cellWidth
                             height: 20
                             verticalAlignment: Text.AlignVCenter
                             textFormat: Text.RichText
-                            text: root.counterText("Unchanged Files: ", root.reportsCounter.unchangedFiles, Theme.areaColor)
+                            text: root.counterText(countersRow.labels[3], root.reportsCounter.unchangedFiles, Theme.areaColor)
                         }
                         Text {
                             objectName: "errorFilesText"
+                            width: countersRow.cellWidth
                             height: 20
                             verticalAlignment: Text.AlignVCenter
                             textFormat: Text.RichText
-                            text: root.counterText("Error Files: ", root.reportsCounter.skippedFiles, "red")
+                            text: root.counterText(countersRow.labels[4], root.reportsCounter.skippedFiles, "red")
                         }
                     }
 

@@ -679,5 +679,65 @@ Item {
             }
             stack.pop(StackView.Immediate)
         }
+
+        // A run over a huge folder: with seven digits in every counter, PAUSE, STOP and the
+        // rows below stand where they stood at 0, and no counter text reaches past the
+        // window's edge or into its neighbour.
+        function test_sevenDigitCountersKeepTheLayout_data() {
+            return [
+                { tag: "processing, 640 wide", state: CReportProc.PROC_PROCESSING, width: 640, shown: ["pauseButton", "stopButton"] },
+                { tag: "suspended, 640 wide", state: CReportProc.PROC_SUSPENDED, width: 640, shown: ["resumeButton", "stopButton"] },
+                { tag: "processing, 800 wide", state: CReportProc.PROC_PROCESSING, width: 800, shown: ["pauseButton", "stopButton"] }
+            ]
+        }
+
+        function test_sevenDigitCountersKeepTheLayout(data) {
+            root.proc.reportsPath = corpus.makeFolder(1, 0)
+            root.counter.resetCounters()
+            window.width = data.width
+            tryCompare(window.contentItem, "width", data.width)
+            root.proc.processState = data.state
+            var stack = findChild(window, "mainStackView")
+            var page = stack.push(root.pageUrl, { titleStr: root.title }, StackView.Immediate)
+            verify(page)
+            tryCompare(stack, "width", data.width)
+            layout.waitUntilSettled(page)
+            var watched = data.shown.concat(["countersRow", "progressBar", "statusText", "deleteButton"])
+            var places = function () {
+                return watched.map(function (name) {
+                    var item = findChild(page, name)
+                    verify(item.visible, name + " visible")
+                    return name + " " + JSON.stringify(rectIn(item, window.contentItem))
+                })
+            }
+            var before = places()
+
+            var slots = ["foundFile", "newFile", "changedFile", "unchangedFile", "skippedFile"]
+            for (var i = 0; i < slots.length; ++i)
+                verify(counterFill.add(slots[i], 9999999), slots[i])
+            compare([root.counter.foundFiles, root.counter.newFiles, root.counter.changedFiles,
+                     root.counter.unchangedFiles, root.counter.skippedFiles],
+                    [9999999, 9999999, 9999999, 9999999, 9999999])
+            layout.waitUntilSettled(page)
+            compare(places(), before)
+
+            var names = ["foundFilesText", "newFilesText", "changedFilesText", "unchangedFilesText", "errorFilesText"]
+            var boxes = []
+            for (var j = 0; j < names.length; ++j) {
+                var text = findChild(page, names[j])
+                verify(text.text.indexOf(">9999999</font>") > 0, text.text)
+                var r = rectIn(text, window.contentItem)
+                var box = { x: r.x, y: r.y, right: r.x + Math.max(text.width, text.contentWidth), bottom: r.bottom }
+                verify(text.contentHeight <= text.height, names[j] + " on one line")
+                verify(box.x >= 0 && box.right <= window.width, names[j] + " ends at " + box.right)
+                for (var k = 0; k < boxes.length; ++k) {
+                    var other = boxes[k]
+                    verify(box.right <= other.x || other.right <= box.x || box.bottom <= other.y || other.bottom <= box.y,
+                           names[j] + " overlaps " + names[k])
+                }
+                boxes.push(box)
+            }
+            stack.pop(StackView.Immediate)
+        }
     }
 }

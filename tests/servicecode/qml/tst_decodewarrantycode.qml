@@ -106,9 +106,53 @@ Item {
         }
 
         function pasteInto(field, text) {
-            clipboard.put(text)
+            tryVerify(function () { return clipboard.put(text) })
             layout.click(field)
             keySequence(StandardKey.Paste)
+        }
+
+        // Pastes what the clipboard holds into the field that has the focus, as the user does
+        // it: with Ctrl+V, Shift+Insert or the field's menu, which keeps the selection.
+        function pasteBy(way, field) {
+            verify(field.activeFocus)
+            if (way === "Ctrl+V") {
+                keyClick(Qt.Key_V, Qt.ControlModifier)
+            } else if (way === "Shift+Insert") {
+                keyClick(Qt.Key_Insert, Qt.ShiftModifier)
+            } else {
+                mouseClick(field, field.width - 5, field.height / 2, Qt.RightButton)
+                var menu = findChild(field, "contextMenu")
+                tryCompare(menu, "opened", true)
+                compare(menu.itemAt(2).text, "Paste")
+                mouseClick(menu.itemAt(2))
+                tryCompare(menu, "visible", false)
+            }
+        }
+
+        // The code as it is passed on: in groups with blanks between, partly in lower case.
+        function spaced(code) {
+            return code.substr(0, 5) + " " + code.substr(5, 5).toLowerCase() + " " + code.substr(10, 5)
+                    + "  " + code.substr(15).toLowerCase()
+        }
+
+        function emptyField(erase) {
+            if (erase === "Backspace") {
+                keyClick(Qt.Key_End)
+                while (child("warrantyCodeField").text.length > 0)
+                    keyClick(Qt.Key_Backspace)
+            } else {
+                keySequence(StandardKey.SelectAll)
+                keyClick(Qt.Key_Delete)
+            }
+            compare(child("warrantyCodeField").text, "")
+        }
+
+        function expectDecoded() {
+            verify(child("warrantyCodeField").acceptableInput)
+            verify(!child("codeErrorText").visible)
+            layout.click(child("decodeButton"))
+            compare(decodedSpy.count, 1)
+            compare(page.state, "displayData")
         }
 
         function validCode(recovered, flags) {
@@ -173,6 +217,116 @@ Item {
                 compare(decodedSpy.count, 1)
                 compare(page.state, "displayData")
             }
+        }
+
+        // Once a code was typed the field holds the version-0 expression, which refuses a
+        // text with blanks; what is pasted is judged without them. What is still wrong
+        // without the blanks stays refused.
+        function test_pasteAfterTypedCode_data() {
+            return [
+                { tag: "Ctrl+V", way: "Ctrl+V" },
+                { tag: "Shift+Insert", way: "Shift+Insert" },
+                { tag: "menu", way: "menu" }
+            ]
+        }
+
+        function test_pasteAfterTypedCode(data) {
+            var code = validCode(1250, 13)
+            var field = child("warrantyCodeField")
+            typeInto(field, "0ab12")
+            compare(field.text, "0AB12")
+            verify(child("codeErrorText").visible)
+            // I and O are no symbols of a code.
+            tryVerify(function () { return clipboard.put(" i o") })
+            pasteBy(data.way, field)
+            compare(field.text, "0AB12")
+            verify(child("codeErrorText").visible)
+            // Two more symbols than a code has.
+            tryVerify(function () { return clipboard.put(code.substr(4, 13).toLowerCase() + " 99") })
+            pasteBy(data.way, field)
+            compare(field.text, "0AB12")
+
+            emptyField("Delete")
+            tryVerify(function () { return clipboard.put(spaced(code)) })
+            pasteBy(data.way, field)
+            compare(field.text, code)
+            compare(field.cursorPosition, 18)
+            expectDecoded()
+        }
+
+        // A first character 7, typed and deleted, leaves the expression of other versions;
+        // the emptied field takes a code as a field of a fresh start does.
+        function test_pasteAfterStrayFirstCharacter_data() {
+            return [
+                { tag: "Backspace, Ctrl+V", erase: "Backspace", way: "Ctrl+V", typed: "" },
+                { tag: "select all and Delete, menu", erase: "Delete", way: "menu", typed: "" },
+                { tag: "Backspace, typed G", erase: "Backspace", way: "", typed: "G" }
+            ]
+        }
+
+        function test_pasteAfterStrayFirstCharacter(data) {
+            var code = validCode(1250, 13)
+            var field = child("warrantyCodeField")
+            typeInto(field, "7")
+            verify(child("codeErrorText").visible)
+            emptyField(data.erase)
+            compare(AppContext.warrantyCode.regexExpr.source, "\\d[^0-9A-Za-z]$")
+            verify(!child("codeErrorText").visible)
+            if (data.typed !== "") {
+                keyClick(data.typed)
+                compare(field.text, data.typed)
+                verify(field.acceptableInput)
+                return
+            }
+            tryVerify(function () { return clipboard.put(spaced(code)) })
+            pasteBy(data.way, field)
+            compare(field.text, code)
+            expectDecoded()
+        }
+
+        // A paste replaces the selection, chosen with the keys. One over the whole text fills
+        // the field anew, as a paste into the emptied field does; one over a part is judged
+        // with the rest, without blanks and in capitals, so one symbol too many is refused.
+        function test_pasteOverSelection_data() {
+            var code = validCode(1250, 13)
+            var vin = code.substr(5, 5)
+            return [
+                { tag: "all of a short code", typed: "0AB12", from: 0, to: 5, pasted: spaced(code), part: false },
+                { tag: "all of another code", typed: validCode(500, 0), from: 0, to: 18, pasted: spaced(code), part: false },
+                { tag: "part of a code", typed: code.substr(0, 5) + "00000" + code.substr(10), from: 5, to: 10,
+                  pasted: " " + vin.substr(0, 2).toLowerCase() + " " + vin.substr(2) + " ", part: true }
+            ]
+        }
+
+        function selectByKeys(from, to) {
+            keyClick(Qt.Key_Home)
+            for (var i = 0; i < from; ++i)
+                keyClick(Qt.Key_Right)
+            for (var j = from; j < to; ++j)
+                keyClick(Qt.Key_Right, Qt.ShiftModifier)
+        }
+
+        function test_pasteOverSelection(data) {
+            var code = validCode(1250, 13)
+            var field = child("warrantyCodeField")
+            typeInto(field, data.typed)
+            compare(field.text, data.typed)
+            selectByKeys(data.from, data.to)
+            compare(field.selectedText, data.typed.substring(data.from, data.to))
+            tryVerify(function () { return clipboard.put(data.pasted) })
+            pasteBy("Ctrl+V", field)
+            compare(field.text, code)
+            compare(field.cursorPosition, data.from + data.pasted.replace(/\s+/g, "").length)
+            expectDecoded()
+            if (!data.part)
+                return
+
+            layout.click(field)
+            selectByKeys(5, 10)
+            tryVerify(function () { return clipboard.put(code.substr(5, 5).toLowerCase() + " 1") })
+            pasteBy("Ctrl+V", field)
+            compare(field.text, code)
+            verify(field.acceptableInput)
         }
 
         function test_decodeNeedsAcceptableFields_data() {
