@@ -30,12 +30,17 @@ struct TableDetails {
     std::string primaryKey;                                             // "(site, part)", empty without one
     std::vector<std::string> uniqueConstraints;                         // "(code)", sorted
     std::vector<std::string> foreignKeys;                               // "(part) REFERENCES parts(id)", sorted
+    std::string comparableDefinition;    // as SqlText::comparable() gives it
+    std::vector<std::string> checkNames; // of its CHECKs without a CONSTRAINT name, as SQLite keeps them
 };
 
 // The schema of one database: its objects without the internal ones, the shadow tables of
-// its virtual tables (folded names), and the details of each of its other tables.
+// its virtual tables (folded names), the details of each of its other tables, and the names
+// of each view's result columns as SQLite gives them, quoted ("a+b", "total"), or why they
+// cannot be read.
 struct DatabaseSchema {
     std::vector<SchemaObject> objects;
     std::set<std::string> shadowTables;
-    std::map<std::string, TableDetails> tables; // by folded name
+    std::map<std::string, TableDetails> tables;     // by folded name
+    std::map<std::string, std::string> viewColumns; // by folded name
 };

@@ -38,6 +38,16 @@ std::string joined(const std::vector<std::string> &parts)
     return text;
 }
 
+// The texts that SQLite keeps of CHECKs, each in parentheses so that white space at their
+// ends shows: "(a>0); (b < 5)".
+std::string checkTexts(const std::vector<std::string> &names)
+{
+    std::vector<std::string> texts;
+    for (const std::string &name : names)
+        texts.push_back("(" + name + ")");
+    return joined(texts);
+}
+
 std::string orNone(const std::string &text)
 {
     return text.empty() ? std::string("none") : text;
@@ -78,8 +88,6 @@ void SchemaComparer::compareObjects()
     for (const auto &entry : pairs) {
         const SchemaObject *object1 = entry.second.first;
         const SchemaObject *object2 = entry.second.second;
-        if (object1 && object2 && SqlText::comparable(object1->definition) == SqlText::comparable(object2->definition))
-            continue;
         const SchemaObject &object = object1 ? *object1 : *object2;
         SchemaDifference difference;
         difference.kind = !object2 ? SchemaDifference::Kind::OnlyInDb1
@@ -90,8 +98,27 @@ void SchemaComparer::compareObjects()
         difference.isObject = true;
         difference.db1Text = object1 ? object1->definition : std::string();
         difference.db2Text = object2 ? object2->definition : std::string();
+        if (object1 && object2 && SqlText::comparable(object1->definition) == SqlText::comparable(object2->definition)
+            && !differentColumnNames(std::get<2>(entry.first), difference))
+            continue;
         m_differences.push_back(std::move(difference));
     }
+}
+
+// Of two views defined with the same tokens: whether SQLite names their result columns
+// otherwise, as it does when a column without an alias is written with other white space.
+bool SchemaComparer::differentColumnNames(const std::string &foldedView, SchemaDifference &difference) const
+{
+    if (difference.type != "view")
+        return false;
+    const std::string &names1 = m_schema1.viewColumns.at(foldedView);
+    const std::string &names2 = m_schema2.viewColumns.at(foldedView);
+    if (names1 == names2)
+        return false;
+    difference.columnNames = true;
+    difference.db1Text = names1;
+    difference.db2Text = names2;
+    return true;
 }
 
 void SchemaComparer::compareTables()
@@ -114,6 +141,9 @@ void SchemaComparer::compareDetails(const std::string &table, const TableDetails
         }
     }
     addPart("UNIQUE constraints", {}, table, orNone(joined(details1.uniqueConstraints)), orNone(joined(details2.uniqueConstraints)));
+    // Where the definitions differ, they show the texts of their CHECKs themselves.
+    if (details1.comparableDefinition == details2.comparableDefinition)
+        addPart("unnamed CHECK texts", {}, table, checkTexts(details1.checkNames), checkTexts(details2.checkNames));
     addPart("foreign keys", {}, table, orNone(joined(details1.foreignKeys)), orNone(joined(details2.foreignKeys)));
 }
 

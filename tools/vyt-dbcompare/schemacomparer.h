@@ -11,7 +11,9 @@ class SqliteDatabase;
 
 // Compares the schemas of two databases: the objects of their schema tables by type and
 // name, with definitions of the same tokens counted equal, and for each table in both the
-// parts of its declaration that the catalogue reports. Internal objects and the shadow
+// parts of its declaration that the catalogue reports. Where SQLite keeps text as written,
+// objects of the same tokens are compared by that text as it is: the names of a view's
+// result columns, the texts of a table's unnamed CHECKs. Internal objects and the shadow
 // tables of virtual tables are left out.
 class SchemaComparer
 {
@@ -30,6 +32,7 @@ public:
 
 private:
     void compareObjects();
+    bool differentColumnNames(const std::string &foldedView, SchemaDifference &difference) const;
     void compareTables();
     void compareDetails(const std::string &table, const TableDetails &details1, const TableDetails &details2);
     void addPart(const std::string &type, const std::string &name, const std::string &table, const std::string &db1Text,

@@ -14,6 +14,9 @@ struct SchemaDifference {
     std::string name;    // the object's or column's name; empty for a table-wide part
     std::string table;   // the table the object or part belongs to
     bool isObject = false;
+    // Of a view defined with the same tokens: the names of its result columns differ, which
+    // SQLite takes from the text as written, white space and all; the texts are those names.
+    bool columnNames = false;
     std::string db1Text; // definition or description in DB1; empty when absent there
     std::string db2Text;
 

@@ -104,15 +104,33 @@ bool SchemaReader::read(DatabaseSchema &schema, Failure &failure) const
     };
     schema.objects.erase(std::remove_if(schema.objects.begin(), schema.objects.end(), isShadow), schema.objects.end());
     for (const SchemaObject &object : schema.objects) {
+        if (object.type == "view")
+            schema.viewColumns[foldedName(object.name)] = viewColumns(object.name);
         if (object.type != "table")
             continue;
         TableDetails &details = schema.tables[foldedName(object.name)];
         details.table = object.name;
+        details.comparableDefinition = SqlText::comparable(object.definition);
+        if (!isVirtualTable(object))
+            details.checkNames = SqlText::checkNames(object.definition);
         if (!readColumns(object.name, details, failure) || !readUniqueConstraints(object.name, details, failure)
             || !readForeignKeys(object.name, details, failure))
             return false;
     }
     return true;
+}
+
+std::string SchemaReader::viewColumns(const std::string &view) const
+{
+    // A view whose tables are gone, or whose module is missing, has no columns to read; that
+    // is told instead, and the comparison goes on.
+    std::vector<std::string> names;
+    Failure failure;
+    if (!query("SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid", {view},
+               [&names](sqlite3_stmt *row) { names.push_back(SqliteDatabase::quotedIdentifier(columnText(row, 0))); },
+               failure))
+        return "cannot be read: " + std::string(sqlite3_errmsg(m_database.handle()));
+    return joined(names, ", ");
 }
 
 bool SchemaReader::readObjects(DatabaseSchema &schema, Failure &failure) const

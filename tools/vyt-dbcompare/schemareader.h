@@ -28,6 +28,7 @@ private:
     bool readColumns(const std::string &table, TableDetails &details, Failure &failure) const;
     bool readUniqueConstraints(const std::string &table, TableDetails &details, Failure &failure) const;
     bool readForeignKeys(const std::string &table, TableDetails &details, Failure &failure) const;
+    std::string viewColumns(const std::string &view) const;
 
     const SqliteDatabase &m_database;
 };

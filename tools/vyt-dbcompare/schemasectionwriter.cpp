@@ -15,6 +15,8 @@ std::string SchemaSectionWriter::differenceText(const SchemaDifference &differen
     case SchemaDifference::Kind::Differs:
         break;
     }
+    if (difference.columnNames)
+        return "column names differ";
     return difference.isObject ? "definition differs" : "differs";
 }
 

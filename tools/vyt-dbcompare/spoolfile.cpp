@@ -89,12 +89,14 @@ bool SpoolFile::open(Failure &failure)
 void SpoolFile::clear()
 {
     std::rewind(m_file);
+    m_writeError = 0;
 }
 
 void SpoolFile::put(const void *data, size_t size)
 {
-    if (size > 0)
-        std::fwrite(data, 1, size, m_file);
+    // The reason of the first write that fails is kept: later calls change errno.
+    if (size > 0 && std::fwrite(data, 1, size, m_file) != size && m_writeError == 0)
+        m_writeError = errno != 0 ? errno : EIO;
 }
 
 bool SpoolFile::get(void *data, size_t size)
@@ -140,9 +142,12 @@ void SpoolFile::putValue(const SqlValue &value)
 bool SpoolFile::startReading(Failure &failure)
 {
     errno = 0;
-    if (std::fflush(m_file) != 0 || std::ferror(m_file))
-        return failure.set(ExitCode::ReportNotWritten,
-                           std::string("the differences cannot be kept in a temporary file: ") + std::strerror(errno));
+    const bool flushed = std::fflush(m_file) == 0;
+    if (m_writeError == 0 && !flushed)
+        m_writeError = errno != 0 ? errno : EIO;
+    if (m_writeError != 0 || std::ferror(m_file))
+        return failure.set(ExitCode::ReportNotWritten, std::string("the differences cannot be kept in a temporary file: ")
+                                                           + std::strerror(m_writeError != 0 ? m_writeError : EIO));
     std::rewind(m_file);
     return true;
 }

@@ -40,4 +40,5 @@ private:
     bool get(void *data, size_t size);
 
     std::FILE *m_file = nullptr;
+    int m_writeError = 0; // errno of the first write that failed since the file was last cleared
 };

@@ -1,6 +1,7 @@
 #include "sqlitedatabase.h"
 
 #include "rowcursor.h"
+#include "sortkey.h"
 
 #include <sqlite3.h>
 
@@ -104,6 +105,8 @@ bool SqliteDatabase::open(const std::string &path, Failure &failure)
     if (result != SQLITE_OK)
         return failure.set(ExitCode::InputUnreadable, m_label + " '" + path + "' cannot be opened: " + errorText());
     sqlite3_busy_timeout(m_handle, 5000);
+    if (!SortKey::registerFunctions(m_handle))
+        return failure.set(ExitCode::InputUnreadable, m_label + " '" + path + "' cannot be opened: " + errorText());
     return loadTables(failure) && chooseTextOrder(failure);
 }
 
@@ -202,19 +205,16 @@ bool SqliteDatabase::readRowsByKey(const std::string &table, const std::vector<s
 bool SqliteDatabase::readGroupedRows(const std::string &table, const std::vector<std::string> &columns, size_t leading,
                                      RowCursor &cursor, Failure &failure) const
 {
-    // Each block of columns is ordered by its values as SQLite sorts them, and then by
-    // typeof() over the block, which keeps an integer and a real of the same amount
-    // apart, the integer first. Last in each block, the storage classes cost the sort
-    // nothing but where all values before them tie.
-    std::string order;
-    const auto addBlock = [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            order += (order.empty() ? "" : ", ") + orderedColumn(columns[i]);
-        for (size_t i = begin; i < end; ++i)
-            order += ", typeof(" + quotedIdentifier(columns[i]) + ")";
-    };
-    addBlock(0, leading);
-    addBlock(leading, columns.size());
-    const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table) + " ORDER BY " + order;
+    // Each block of columns is ordered by its values as SQLite sorts them, and then by their
+    // storage classes, which keeps an integer and a real of the same amount apart, the
+    // integer first. A few terms a block, so that a table of any width can be sorted.
+    std::vector<std::string> quoted;
+    for (const std::string &column : columns)
+        quoted.push_back(quotedIdentifier(column));
+    std::string order = SortKey::terms(m_handle, quoted, 0, leading);
+    const std::string rest = SortKey::terms(m_handle, quoted, leading, columns.size());
+    order += order.empty() || rest.empty() ? rest : ", " + rest;
+    const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table)
+        + (order.empty() ? "" : " ORDER BY " + order);
     return startCursor(table, sql, columns.size(), true, cursor, failure);
 }

@@ -36,8 +36,8 @@ public:
                        RowCursor &cursor, Failure &failure) const;
     // As readRows, each distinct row given once with its number of copies, sorted in two
     // blocks: the leading columns, then the others. Within a block rows are ordered by
-    // their values as SQLite sorts them, and where all of those are equal, by storage
-    // class (an integer before a real of the same amount).
+    // their values as SQLite sorts them (text bytewise), and where all of those are equal,
+    // by storage class (an integer before a real of the same amount).
     bool readGroupedRows(const std::string &table, const std::vector<std::string> &columns, size_t leading,
                          RowCursor &cursor, Failure &failure) const;
 

@@ -1,5 +1,9 @@
 #include "sqltext.h"
 
+#include "tableschema.h"
+
+#include <cstring>
+
 std::string SqlText::collapsed(const std::string &text, size_t begin, size_t end)
 {
     std::string words;
@@ -45,4 +49,63 @@ std::string SqlText::comparable(const std::string &definition)
             result.append(definition, token.begin, token.end - token.begin);
     }
     return result;
+}
+
+std::string SqlText::keptName(const std::string &definition, size_t begin, size_t end)
+{
+    while (begin < end && SqlTokenizer::isSpace(definition[begin]))
+        ++begin;
+    while (end > begin && SqlTokenizer::isSpace(definition[end - 1]))
+        --end;
+    const char first = begin < end ? definition[begin] : '\0';
+    if (first == '\0' || std::strchr("'\"`[", first) == nullptr)
+        return definition.substr(begin, end - begin);
+    // Dequoted: up to the quote that closes the first one, a doubled quote standing for itself.
+    const char quote = first == '[' ? ']' : first;
+    std::string name;
+    for (size_t position = begin + 1; position < end; ++position) {
+        if (definition[position] != quote)
+            name += definition[position];
+        else if (position + 1 < end && definition[position + 1] == quote)
+            name += definition[++position];
+        else
+            break;
+    }
+    return name;
+}
+
+std::vector<std::string> SqlText::checkNames(const std::string &definition)
+{
+    std::vector<std::string> names;
+    SqlTokenizer tokens(definition);
+    SqlTokenizer::Token token;
+    int depth = 0;
+    bool named = false;      // a CONSTRAINT name holds up to the end of its column or constraint
+    bool afterCheck = false; // the token before was the keyword CHECK
+    int checkDepth = -1;     // the depth inside a CHECK's parentheses; -1 outside one
+    size_t checkBegin = 0;
+    while (tokens.next(token)) {
+        if (token.kind == SqlTokenizer::Kind::Space || token.kind == SqlTokenizer::Kind::LineComment
+            || token.kind == SqlTokenizer::Kind::BlockComment)
+            continue;
+        const std::string text = definition.substr(token.begin, token.end - token.begin);
+        if (token.kind == SqlTokenizer::Kind::Operator && text == "(") {
+            if (afterCheck && !named && checkDepth < 0) {
+                checkDepth = depth;
+                checkBegin = token.end;
+            }
+            ++depth;
+        } else if (token.kind == SqlTokenizer::Kind::Operator && text == ")") {
+            if (--depth == checkDepth) {
+                names.push_back(keptName(definition, checkBegin, token.begin));
+                checkDepth = -1;
+            }
+        } else if (token.kind == SqlTokenizer::Kind::Operator && text == "," && depth == 1) {
+            named = false;
+        } else if (token.kind == SqlTokenizer::Kind::Word && foldedName(text) == "constraint") {
+            named = true;
+        }
+        afterCheck = token.kind == SqlTokenizer::Kind::Word && foldedName(text) == "check";
+    }
+    return names;
 }

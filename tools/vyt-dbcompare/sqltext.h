@@ -3,6 +3,7 @@
 #include "sqltokenizer.h"
 
 #include <string>
+#include <vector>
 
 // The text of a schema definition brought to a form for comparing: its tokens as SQLite's
 // tokenizer reads them, one blank between each two, so that white space counts only where
@@ -16,7 +17,14 @@ public:
     // Equal for two texts whose tokens are the same, whatever the white space between them.
     static std::string comparable(const std::string &definition);
 
+    // What SQLite keeps of the text of each CHECK without a CONSTRAINT name in a table's
+    // definition, in order: the text between its parentheses without the white space at its
+    // ends and, when that starts with a quote, what the quote holds. SQLite names the
+    // constraint so and puts the name into its error message ("CHECK constraint failed: a>0").
+    static std::vector<std::string> checkNames(const std::string &definition);
+
 private:
+    static std::string keptName(const std::string &definition, size_t begin, size_t end);
     static std::string comment(const std::string &definition, const SqlTokenizer::Token &token);
     static std::string collapsed(const std::string &text, size_t begin, size_t end);
 };

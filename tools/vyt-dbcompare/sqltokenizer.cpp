@@ -22,10 +22,16 @@ SqlTokenizer::SqlTokenizer(const std::string &text)
 {
 }
 
+bool SqlTokenizer::startsSpace(char c)
+{
+    // Only these: a vertical tab starts no white space for SQLite, it is an illegal token.
+    return c != '\0' && std::strchr(" \t\n\r\f", c) != nullptr;
+}
+
 bool SqlTokenizer::isSpace(char c)
 {
-    // Only these: a vertical tab is no white space to SQLite.
-    return c != '\0' && std::strchr(" \t\n\r\f", c) != nullptr;
+    // Once white space has started, SQLite takes a vertical tab in it as white space too.
+    return startsSpace(c) || c == '\v';
 }
 
 bool SqlTokenizer::isWordCharacter(char c)
@@ -157,9 +163,9 @@ bool SqlTokenizer::next(Token &token)
     const char following = at(start + 1);
     size_t end;
     Kind kind;
-    if (isSpace(c) || isByteOrderMark(start)) {
+    if (startsSpace(c) || isByteOrderMark(start)) {
         kind = Kind::Space;
-        end = isSpace(c) ? runEnd(start, isSpace) : start + 3;
+        end = startsSpace(c) ? runEnd(start, isSpace) : start + 3;
     } else if (c == '-' && following == '-') {
         kind = Kind::LineComment;
         end = lineCommentEnd(start);

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <string>
 
-// Reads SQL text token by token as SQLite's tokenizer splits it: white space (and a byte
-// order mark where a token would start), "--" comments to the end of their line, "/* ... */"
+// Reads SQL text token by token as SQLite's tokenizer splits it: white space (a run that
+// starts with a blank, tab, line end or form feed and may hold vertical tabs after that; a
+// byte order mark where a token would start), "--" comments to the end of their line, "/* ... */"
 // comments (an unterminated one runs to the end of the text), '...' strings with '' inside,
 // "...", `...` and [...] identifiers, x'...' blobs, words (names and keywords), numbers
 // (digits with one "." and an exponent, or 0x and hex digits), variables, the operators of
@@ -27,9 +28,11 @@ public:
     // The next token, false at the end of the text.
     bool next(Token &token);
 
+    // White space within a run of it, a vertical tab included.
     static bool isSpace(char c);
 
 private:
+    static bool startsSpace(char c);
     static bool isWordCharacter(char c);
     static bool isDigit(char c);
     static bool isHexDigit(char c);
