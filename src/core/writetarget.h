@@ -30,7 +30,8 @@ public:
 
     // Whether the folder that would hold the path's file refuses the process a new file by
     // permission (its mode, ACL or an immutable flag), as opposed to a full disk, a read-only
-    // file system or any other fault that a write in place would meet as well.
+    // file system or any other fault, for which the writer does not fall back to a write in
+    // place.
     static bool folderRefusesNewFile(const QString &path);
 
     // Opens the regular file that the path names for writing in place, unbuffered and as it
