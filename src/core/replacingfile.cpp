@@ -1,6 +1,8 @@
 #include "replacingfile.h"
 
 #include "completewritedevice.h"
+#include "extendedattributes.h"
+#include "inplacewrite.h"
 #include "writetarget.h"
 
 #include <QFile>
@@ -43,40 +45,53 @@ bool ReplacingFile::open()
         return openInPlace();
     auto replacement = std::make_unique<QSaveFile>(m_path);
     if (!replacement->open(fileWrite)) {
-        // A folder that takes no new file may still hold a file that one may write.
-        if (replacement->error() == QFileDevice::OpenError && target.kind() == WriteTarget::REGULAR)
+        // A folder that refuses a new file by permission may still hold a file that one
+        // may write; any other fault (a full disk among them) fails here, the earlier file
+        // untouched.
+        if (target.kind() == WriteTarget::REGULAR && WriteTarget::folderRefusesNewFile(m_path))
             return openInPlace();
         m_error = replacement->errorString();
         return false;
     }
-    if (!takeEarlierOwnerAndMode(*replacement)) {
+    if (!takeEarlier(*replacement)) {
         replacement.reset(); // drops the temporary file
         return openInPlace();
     }
-    m_file = std::move(replacement);
-    openDevice();
+    m_replacement = std::move(replacement);
+    openDevice(m_replacement.get());
     return true;
 }
 
 bool ReplacingFile::openInPlace()
 {
-    auto file = std::make_unique<QFile>();
-    if (!WriteTarget::openInPlace(*file, m_path, fileWrite, &m_error))
+    auto inPlace = std::make_unique<InPlaceWrite>(m_path);
+    if (!inPlace->open()) {
+        m_error = inPlace->errorString();
         return false;
-    m_file = std::move(file);
-    openDevice();
+    }
+    m_inPlace = std::move(inPlace);
+    openDevice(m_inPlace->text());
     return true;
 }
 
-void ReplacingFile::openDevice()
+void ReplacingFile::openDevice(QFileDevice *file)
 {
-    m_device = std::make_unique<CompleteWriteDevice>(m_file.get());
+    m_device = std::make_unique<CompleteWriteDevice>(file);
     m_device->open(QIODevice::WriteOnly | QIODevice::Text);
 }
 
-// Gives the replacement the earlier file's owner and mode, the owner first, as a change of
-// owner clears the set-user-ID and set-group-ID bits. False where the process may not.
-bool ReplacingFile::takeEarlierOwnerAndMode(QFileDevice &replacement) const
+QFileDevice *ReplacingFile::textFile() const
+{
+    if (m_replacement)
+        return m_replacement.get();
+    return m_inPlace ? m_inPlace->text() : nullptr;
+}
+
+// Gives the replacement the earlier file's owner, extended attributes and mode, in this
+// order: a change of owner clears the set-user-ID and set-group-ID bits and file
+// capabilities, and setting an ACL may clear the set-group-ID bit. False where the process
+// may not give one of them.
+bool ReplacingFile::takeEarlier(QFileDevice &replacement) const
 {
 #ifdef Q_OS_UNIX
     struct stat earlier;
@@ -89,7 +104,7 @@ bool ReplacingFile::takeEarlierOwnerAndMode(QFileDevice &replacement) const
     if ((written.st_uid != earlier.st_uid || written.st_gid != earlier.st_gid)
         && ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
         return false;
-    return ::fchmod(fd, earlier.st_mode & 07777) == 0;
+    return ExtendedAttributes::carryOver(m_path, fd) && ::fchmod(fd, earlier.st_mode & 07777) == 0;
 #else
     // Windows has no owner to keep, and the replacement takes the earlier file's attributes.
     Q_UNUSED(replacement)
@@ -104,7 +119,8 @@ QIODevice *ReplacingFile::device() const
 
 bool ReplacingFile::commit()
 {
-    if (!m_file || !m_file->isOpen()) {
+    QFileDevice *file = textFile();
+    if (!file || !file->isOpen()) {
         m_error = QStringLiteral("the file is not open");
         return false;
     }
@@ -114,21 +130,23 @@ bool ReplacingFile::commit()
     // close() makes: a write that fails only there would still replace the earlier file.
     // So flush first and give up on any error seen so far.
     m_device->close();
-    const bool written = !m_device->failed() && m_file->flush() && m_file->error() == QFileDevice::NoError;
+    const bool written = !m_device->failed() && file->flush() && file->error() == QFileDevice::NoError;
     if (!written)
-        m_error = m_device->failed() ? m_device->errorString() : m_file->errorString();
+        m_error = m_device->failed() ? m_device->errorString() : file->errorString();
 
     bool done = false;
-    if (auto *save = qobject_cast<QSaveFile *>(m_file.get())) {
+    if (m_replacement) {
         if (!written)
-            save->cancelWriting();
-        done = save->commit() && written;
+            m_replacement->cancelWriting();
+        done = m_replacement->commit() && written;
+        if (!done && m_error.isEmpty())
+            m_error = m_replacement->errorString();
     } else {
-        m_file->close();
-        done = written && m_file->error() == QFileDevice::NoError;
+        // Only a complete text goes into the file; what failed before leaves it as it was.
+        done = written && m_inPlace->commit();
+        if (!done && m_error.isEmpty())
+            m_error = m_inPlace->errorString();
     }
-    if (!done && m_error.isEmpty())
-        m_error = m_file->errorString();
     return done;
 }
 

@@ -5,21 +5,24 @@
 #include <memory>
 
 class CompleteWriteDevice;
+class InPlaceWrite;
 class QFileDevice;
 class QIODevice;
+class QSaveFile;
 
 // A text file written so that it replaces an earlier file of its name only once all of
 // it has been written: the text goes to a temporary file beside the target, which takes
-// the target's name, mode and owner on commit. A failed write (a full disk, say), also one
-// that the disk takes only in part, thus leaves the earlier file as it was and no partial
-// file behind. Only regular files are written (also through symbolic links): a named pipe,
-// a socket, a device or a folder is refused at once, without waiting on it. Where a
-// replacement would refuse or lose what a direct write allows or keeps, the file is written
-// in place as a direct write would: a file with further names (hard links), with an ACL or
-// other extended attributes, or that is a mount point itself; a writable file in a folder
-// that takes no new file; a file whose owner the process may not give to the replacement.
-// What a direct write refuses (a read-only file of an ordinary user, a path that does not
-// resolve) is refused.
+// the earlier file's owner, extended attributes (ACL and security label among them) and
+// mode, and on commit its name. A failed write (a full disk, say), also one that the disk
+// takes only in part, thus leaves the earlier file as it was and no partial file behind.
+// Only regular files are written (also through symbolic links): a named pipe, a socket, a
+// device or a folder is refused at once, without waiting on it. Where a replacement cannot
+// keep what the earlier file has, it is written in place instead, but only once the whole
+// text is there (InPlaceWrite): a file with further names (hard links), a mount point, a
+// writable file in a folder that refuses a new file by permission, a file whose owner or
+// an attribute of which the replacement cannot be given. Any other failure to make the
+// replacement (a full disk, a read-only file system) fails. What a direct write refuses (a
+// read-only file of an ordinary user, a path that does not resolve) is refused.
 class ReplacingFile
 {
 public:
@@ -40,11 +43,13 @@ public:
 
 private:
     bool openInPlace();
-    void openDevice();
-    bool takeEarlierOwnerAndMode(QFileDevice &replacement) const;
+    void openDevice(QFileDevice *file);
+    bool takeEarlier(QFileDevice &replacement) const;
+    QFileDevice *textFile() const;
 
     QString m_path;
-    std::unique_ptr<QFileDevice> m_file;
-    std::unique_ptr<CompleteWriteDevice> m_device; // in front of m_file, so it goes first
+    std::unique_ptr<QSaveFile> m_replacement;
+    std::unique_ptr<InPlaceWrite> m_inPlace;
+    std::unique_ptr<CompleteWriteDevice> m_device; // in front of the file, so it goes first
     QString m_error;
 };

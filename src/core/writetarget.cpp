@@ -12,7 +12,10 @@
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/sysmacros.h>
-#include <sys/xattr.h>
+#endif
+#ifdef Q_OS_WIN
+// Qt's switch for QFileInfo to look at a file's ACL on NTFS.
+extern Q_CORE_EXPORT int qt_ntfs_permission_lookup;
 #endif
 
 WriteTarget::WriteTarget(Kind kind, const QString &error, bool keepInPlace)
@@ -57,15 +60,6 @@ bool differsFromFolder(const QString &path, dev_t device)
 }
 #endif
 
-#ifdef Q_OS_LINUX
-// Any extended attribute, an ACL among them. Where that cannot be told, the file is taken to
-// carry one: a write in place keeps it either way.
-bool hasAttributes(const QByteArray &name)
-{
-    const ssize_t size = ::listxattr(name.constData(), nullptr, 0);
-    return size > 0 || (size < 0 && errno != ENOTSUP);
-}
-#endif
 }
 
 WriteTarget WriteTarget::of(const QString &path)
@@ -82,7 +76,7 @@ WriteTarget WriteTarget::of(const QString &path)
     const bool mountPoint = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
         ? (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
         : differsFromFolder(path, makedev(st.stx_dev_major, st.stx_dev_minor));
-    return WriteTarget(REGULAR, QString(), st.stx_nlink > 1 || hasAttributes(name) || mountPoint);
+    return WriteTarget(REGULAR, QString(), st.stx_nlink > 1 || mountPoint);
 #else
     struct stat st;
     if (::stat(name.constData(), &st) != 0)
@@ -106,11 +100,29 @@ WriteTarget WriteTarget::of(const QString &path)
 #endif
 }
 
-bool WriteTarget::openInPlace(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *error)
+bool WriteTarget::folderRefusesNewFile(const QString &path)
+{
+    const QFileInfo resolved(QFileInfo(path).canonicalFilePath());
+    const QString folder = resolved.filePath().isEmpty() ? QFileInfo(path).absolutePath() : resolved.absolutePath();
+#ifdef Q_OS_UNIX
+    // With the effective user's rights, as an open would be checked.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM;
+#else
+    // The folder's ACL, not only its read-only flag.
+    ++qt_ntfs_permission_lookup;
+    const bool writable = QFileInfo(folder).isWritable();
+    --qt_ntfs_permission_lookup;
+    return !writable;
+#endif
+}
+
+bool WriteTarget::openInPlace(QFile &file, const QString &path, QString *error)
 {
 #ifdef Q_OS_UNIX
     // Without waiting for a reader, should a pipe have taken the name meanwhile, and without
-    // making a terminal the controlling one; emptied only once it is known to be a file.
+    // making a terminal the controlling one.
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *error = systemError(errno);
@@ -122,9 +134,9 @@ bool WriteTarget::openInPlace(QFile &file, const QString &path, QIODevice::OpenM
         failure = systemError(errno);
     else if (!S_ISREG(st.st_mode))
         failure = refusal(st.st_mode);
-    else if (::fcntl(fd, F_SETFL, 0) != 0 || ::ftruncate(fd, 0) != 0)
+    else if (::fcntl(fd, F_SETFL, 0) != 0)
         failure = systemError(errno);
-    else if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
+    else if (file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         return true;
     else
         failure = file.errorString();
@@ -132,8 +144,9 @@ bool WriteTarget::openInPlace(QFile &file, const QString &path, QIODevice::OpenM
     *error = failure;
     return false;
 #else
+    // Read and write, as write only would empty it.
     file.setFileName(path);
-    if (file.open(mode | QIODevice::Truncate))
+    if (file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return true;
     *error = file.errorString();
     return false;

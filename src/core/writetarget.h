@@ -24,14 +24,20 @@ public:
     Kind kind() const { return m_kind; }
     QString error() const { return m_error; }
     // A regular file that only a write in place keeps as it is: it has further names (hard
-    // links), an ACL or any other extended attribute, or it is a mount point itself (a file
-    // bind-mounted onto its name, which nothing can be renamed over).
+    // links), or it is a mount point itself (a file bind-mounted onto its name, which nothing
+    // can be renamed over). Its mode, owner and extended attributes a replacement can take.
     bool keepInPlace() const { return m_keepInPlace; }
 
-    // Opens the regular file that the path names for writing in place, emptied, with the
-    // given mode. The open cannot block, and what turns out to be no regular file by then is
-    // refused. False with the reason in *error.
-    static bool openInPlace(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *error);
+    // Whether the folder that would hold the path's file refuses the process a new file by
+    // permission (its mode, ACL or an immutable flag), as opposed to a full disk, a read-only
+    // file system or any other fault, for which the writer does not fall back to a write in
+    // place.
+    static bool folderRefusesNewFile(const QString &path);
+
+    // Opens the regular file that the path names for writing in place, unbuffered and as it
+    // is (not emptied). The open cannot block, and what turns out to be no regular file by
+    // then is refused. False with the reason in *error.
+    static bool openInPlace(QFile &file, const QString &path, QString *error);
 
 private:
     WriteTarget(Kind kind, const QString &error = QString(), bool keepInPlace = false);

@@ -9,8 +9,11 @@
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 // A folder on a small file system of its own that the test can fill up, so that writes
@@ -71,6 +74,25 @@ public:
             if (filler.write(block) != block.size())
                 return spare == 0 || filler.resize(filler.size() - spare);
         }
+        return false;
+    }
+
+    // Takes every file the file system has left (its inodes) with empty files in a folder of
+    // their own, so that no new file can be made while the blocks stay free; true once a file
+    // could not be made for want of room.
+    bool fillInodes() const
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray folder = QFile::encodeName(m_dir.filePath(QStringLiteral(".inodes")));
+        if (::mkdir(folder.constData(), 0700) != 0)
+            return errno == ENOSPC;
+        for (int i = 0; i < 100000; ++i) {
+            const int fd = ::open((folder + '/' + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0)
+                return errno == ENOSPC;
+            ::close(fd);
+        }
+#endif
         return false;
     }
 

@@ -15,16 +15,16 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
-// What the replacing writer leaves of the file it replaces: its mode and owner, and the
-// cases where it must write in place because a replacement would refuse or change what a
-// direct write allows or keeps; and the targets it refuses, which are no regular files.
+// What the replacing writer leaves of the file it replaces: its mode, owner and extended
+// attributes, and the cases where it must write in place because a replacement would refuse
+// or change what a direct write allows or keeps; and the targets it refuses, which are no
+// regular files.
 // The cases of another user run the writer in a child process under that user (the
 // unprivileged "nobody"), which needs root to start it.
 class TestReplacingFile : public QObject
@@ -41,45 +41,18 @@ class TestReplacingFile : public QObject
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write("earlier\n") == 8;
     }
+    // Writes "new;\n" through the writer; empty once committed, else why not.
+    static QString writeNew(const QString &path)
+    {
+        ReplacingFile file(path);
+        if (!file.open())
+            return file.errorString();
+        file.device()->write("new;\n");
+        return file.commit() ? QString() : file.errorString();
+    }
     static QStringList entries(const QString &folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-
-    // The extended attributes of a file, an ACL among them, by name.
-    static QMap<QByteArray, QByteArray> attributes(const QString &path)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        QByteArray names(4096, '\0');
-        const ssize_t size = ::listxattr(name.constData(), names.data(), size_t(names.size()));
-        QMap<QByteArray, QByteArray> values;
-        for (const QByteArray &key : names.left(size < 0 ? 0 : int(size)).split('\0')) {
-            if (key.isEmpty())
-                continue;
-            QByteArray value(4096, '\0');
-            const ssize_t length = ::getxattr(name.constData(), key.constData(), value.data(), size_t(value.size()));
-            values.insert(key, value.left(length < 0 ? 0 : int(length)));
-        }
-        return values;
-    }
-    // The access ACL user::rw-, user:<uid>:rw-, group::---, mask::rw-, other::--- in the
-    // kernel's form of the attribute system.posix_acl_access.
-    static bool setAcl(const QString &path, uint uid)
-    {
-        struct Entry {
-            std::uint16_t tag;
-            std::uint16_t perm;
-            std::uint32_t id;
-        };
-        const std::uint32_t none = 0xffffffff;
-        const Entry entries[] = {{0x01, 6, none}, {0x02, 6, uid}, {0x04, 0, none}, {0x10, 6, none}, {0x20, 0, none}};
-        QByteArray acl;
-        const std::uint32_t version = 2;
-        acl.append(reinterpret_cast<const char *>(&version), sizeof(version));
-        acl.append(reinterpret_cast<const char *>(entries), sizeof(entries));
-        return ::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", acl.constData(),
-                          size_t(acl.size()), 0)
-            == 0;
     }
 
     // Why the child cannot run here as the unprivileged user; empty when it can.
@@ -152,10 +125,7 @@ private Q_SLOTS:
             QVERIFY(QFile::link(target, path));
         }
 
-        ReplacingFile file(path);
-        QVERIFY2(file.open(), qPrintable(file.errorString()));
-        file.device()->write("new;\n");
-        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+        QCOMPARE(writeNew(path), QString());
 
         QCOMPARE(read(target), QByteArray("new;\n"));
         const FileAttributes after = FileAttributes::of(target);
@@ -415,16 +385,13 @@ private Q_SLOTS:
     }
 
     // Where a new file in its place would lose what a direct write keeps, the file is written
-    // in place: its other name (a hard link) sees the new text, its ACL and extended
-    // attributes stay, and a file bind-mounted onto its name (which cannot be renamed over)
-    // is written.
+    // in place: its other name (a hard link) sees the new text, and a file bind-mounted onto
+    // its name (which cannot be renamed over) is written. Until the commit the file keeps its
+    // earlier content, under every name.
     void inPlaceWhereReplacementLoses_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("second name") << QStringLiteral("hard link");
-        QTest::newRow("ACL") << QStringLiteral("acl");
-        QTest::newRow("extended attribute") << QStringLiteral("xattr");
-        QTest::newRow("ACL and extended attribute") << QStringLiteral("acl xattr");
         QTest::newRow("bind-mounted file") << QStringLiteral("bind mount");
     }
     void inPlaceWhereReplacementLoses()
@@ -438,11 +405,6 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(target).constData(), 0660) == 0);
         if (kind == QLatin1String("hard link"))
             QVERIFY(::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()) == 0);
-        if (kind.contains(QLatin1String("acl")) && !setAcl(target, 65534))
-            QSKIP(qPrintable(QStringLiteral("no ACL here: ") + QString::fromLocal8Bit(std::strerror(errno))));
-        if (kind.contains(QLatin1String("xattr"))
-            && ::setxattr(QFile::encodeName(target).constData(), "user.origin", "bench 3", 7, 0) != 0)
-            QSKIP(qPrintable(QStringLiteral("no extended attributes here: ") + QString::fromLocal8Bit(std::strerror(errno))));
         struct Unmount {
             QByteArray path;
             ~Unmount()
@@ -462,26 +424,125 @@ private Q_SLOTS:
                 QSKIP(qPrintable(QStringLiteral("no mount of a file: ") + QString::fromLocal8Bit(std::strerror(errno))));
             unmount.path = QFile::encodeName(target);
         }
-        const QMap<QByteArray, QByteArray> attributesBefore = attributes(target);
-        QVERIFY(kind.contains(QLatin1String("acl")) == attributesBefore.contains("system.posix_acl_access"));
-        QVERIFY(kind.contains(QLatin1String("xattr")) == attributesBefore.contains("user.origin"));
         const FileAttributes before = FileAttributes::of(target);
 
         ReplacingFile file(target);
         QVERIFY2(file.open(), qPrintable(file.errorString()));
         file.device()->write("new;\n");
+        QCOMPARE(read(target), QByteArray("earlier\n"));
+        QCOMPARE(read(other), QByteArray("earlier\n"));
         QVERIFY2(file.commit(), qPrintable(file.errorString()));
 
         QCOMPARE(read(target), QByteArray("new;\n"));
         const FileAttributes after = FileAttributes::of(target);
         QCOMPARE(after.inode, before.inode);
         QCOMPARE(after.text(), before.text());
-        QCOMPARE(attributes(target), attributesBefore);
-        if (kind == QLatin1String("hard link") || kind == QLatin1String("bind mount"))
+        QCOMPARE(read(other), QByteArray("new;\n"));
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("other.csv"), QStringLiteral("out.csv")}));
+    }
+
+    // A file with an ACL, a user attribute or a security label is replaced whole, and the new
+    // file has each of them as the earlier one had, with its mode and owner; also where an
+    // ordinary user writes its own file.
+    void replacementKeepsAttributes_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<bool>("asNobody");
+        const QString acl = QStringLiteral("acl");
+        const QString user = QStringLiteral("user");
+        const QString label = QStringLiteral("label");
+        QTest::newRow("ACL") << QStringList{acl} << false;
+        QTest::newRow("user attribute") << QStringList{user} << false;
+        QTest::newRow("security label") << QStringList{label} << false;
+        QTest::newRow("ACL, user attribute and security label") << QStringList{acl, user, label} << false;
+        QTest::newRow("ACL and user attribute, as another user") << QStringList{acl, user} << true;
+    }
+    void replacementKeepsAttributes()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(bool, asNobody);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("out"));
+        const QString target = folder + QStringLiteral("/out.csv");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(writeEarlier(target));
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+        if (asNobody) {
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+            const QString unavailable = childUnavailable(dir.path());
+            if (!unavailable.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("no child as another user: ") + unavailable));
+            const FileAttributes::User user = FileAttributes::nobody();
+            QVERIFY(FileAttributes::set(folder, 0755, user.uid, user.gid));
+            QVERIFY(FileAttributes::set(target, 0640, user.uid, user.gid));
+        }
+        const auto unavailable = [](const char *what) {
+            return QStringLiteral("no %1 here: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+        };
+        if (kinds.contains(QLatin1String("acl")) && !FileAttributes::setAcl(target, 65534))
+            QSKIP(qPrintable(unavailable("ACL")));
+        if (kinds.contains(QLatin1String("user")) && !FileAttributes::setAttribute(target, "user.origin", "bench 3"))
+            QSKIP(qPrintable(unavailable("user attribute")));
+        // Root may set a label also where no security module uses it.
+        if (kinds.contains(QLatin1String("label"))
+            && !FileAttributes::setAttribute(target, "security.selinux", "system_u:object_r:user_home_t:s0"))
+            QSKIP(qPrintable(unavailable("security label")));
+        const QMap<QByteArray, QByteArray> attributesBefore = FileAttributes::extended(target);
+        QCOMPARE(attributesBefore.size(), kinds.size());
+        const FileAttributes before = FileAttributes::of(target);
+
+        if (asNobody) {
+            QString output;
+            QCOMPARE(runAsNobody(target, "new;\n", &output), 0);
+        } else {
+            QCOMPARE(writeNew(target), QString());
+        }
+
+        QCOMPARE(read(target), QByteArray("new;\n"));
+        const FileAttributes after = FileAttributes::of(target);
+        QVERIFY(after.inode != before.inode);
+        QCOMPARE(after.text(), before.text());
+        QCOMPARE(FileAttributes::extended(target), attributesBefore);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("out.csv")});
+    }
+
+    // A disk that has room but takes no new file (every inode in use): the replacement cannot
+    // be made, and the open fails with the reason and keeps the earlier file, as it has no
+    // right to write in place what it could not replace; with or without attributes. A file
+    // that is written in place anyway (a second name) needs no new file there and is written.
+    void noFreeInode_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("plain file") << QString() << false;
+        QTest::newRow("user attribute") << QStringLiteral("user") << false;
+        QTest::newRow("second name") << QStringLiteral("hard link") << true;
+    }
+    void noFreeInode()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, written);
+        FullFolder disk("1m,nr_inodes=32");
+        if (!disk.isMounted())
+            QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + disk.reason()));
+        const QString target = disk.filePath(QStringLiteral("out.csv"));
+        const QString other = disk.filePath(QStringLiteral("other.csv"));
+        QVERIFY(writeEarlier(target));
+        if (kind == QLatin1String("hard link"))
+            QVERIFY(::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()) == 0);
+        if (kind == QLatin1String("user"))
+            QVERIFY(FileAttributes::setAttribute(target, "user.origin", "bench 3"));
+        QVERIFY(disk.fillInodes());
+        const QStringList names = disk.entries();
+        const FileAttributes before = FileAttributes::of(target);
+
+        QCOMPARE(writeNew(target), written ? QString() : QStringLiteral("No space left on device"));
+        QCOMPARE(read(target), written ? QByteArray("new;\n") : QByteArray("earlier\n"));
+        if (written)
             QCOMPARE(read(other), QByteArray("new;\n"));
-        QCOMPARE(entries(dir.path()), kind == QLatin1String("hard link") || kind == QLatin1String("bind mount")
-                     ? (QStringList{QStringLiteral("other.csv"), QStringLiteral("out.csv")})
-                     : QStringList{QStringLiteral("out.csv")});
+        QCOMPARE(FileAttributes::of(target).inode, before.inode);
+        QCOMPARE(disk.entries(), names);
     }
 
     // No name: refused with a reason, nothing written anywhere.

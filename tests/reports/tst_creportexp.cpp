@@ -2,7 +2,9 @@
 #include "core/fullfolder.h"
 #include "core/messagecollector.h"
 #include "core/specialfiles.h"
+#include "core/threadcapabilities.h"
 #include "creportexp.h"
+#include "databasecopy.h"
 #include "pipelinetestdb.h"
 
 #include <QDir>
@@ -420,6 +422,139 @@ private Q_SLOTS:
         QCOMPARE(events.list(), ExportEvents::of(type, error));
         QCOMPARE(QDir(m_out.path()).entryList(QDir::Files), QStringList{keptFile});
         QCOMPARE(read(m_out.filePath(keptFile)), QByteArray("earlier;\n"));
+    }
+
+    // Each kind of file that a replacement could not simply take the place of, under each
+    // cause that ends a full dump before its text is complete: the earlier file stays byte for
+    // byte, under every name, with its mode, owner and attributes, and nothing is left beside
+    // it. A file without free inodes fails like that where it would be replaced, and is
+    // written where it is written in place anyway. A stop is no failure: the header and the
+    // whole rows before it are committed, the ACL, user attribute and label carried over to
+    // the file that replaces the earlier one, the others written in place.
+    // A read-only folder and a foreign owner are met by root through an export thread that
+    // lacks the capability that overrides them.
+    void targetsAndCauses_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("outcome"); // "kept", "written" or "stopped"
+        QTest::addColumn<bool>("replaced");
+        const QStringList inPlace{QStringLiteral("hard link"), QStringLiteral("read-only folder"),
+                                  QStringLiteral("foreign owner")};
+        for (const char *target : {"hard link", "user attribute", "ACL", "label", "read-only folder", "foreign owner"}) {
+            const bool replaced = !inPlace.contains(QLatin1String(target));
+            for (const char *cause : {"damaged database", "locked database", "full disk"})
+                QTest::addRow("%s, %s", target, cause) << QString::fromLatin1(target) << QString::fromLatin1(cause)
+                                                       << QStringLiteral("kept") << false;
+            const bool needsNewFile = replaced || QLatin1String(target) == QLatin1String("foreign owner");
+            QTest::addRow("%s, no free inode", target) << QString::fromLatin1(target) << QStringLiteral("no free inode")
+                                                      << (needsNewFile ? QStringLiteral("kept") : QStringLiteral("written"))
+                                                      << false;
+            QTest::addRow("%s, STOP", target) << QString::fromLatin1(target) << QStringLiteral("STOP")
+                                              << QStringLiteral("stopped") << replaced;
+        }
+    }
+    void targetsAndCauses()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, cause);
+        QFETCH(QString, outcome);
+        QFETCH(bool, replaced); // else the earlier file keeps its inode
+        const FileAttributes::User nobody = FileAttributes::nobody();
+        if (::geteuid() != 0 || !nobody.valid())
+            QSKIP("a label, a foreign owner and capabilities to drop need root and the user \"nobody\"");
+        const bool disk = cause == QLatin1String("full disk") || cause == QLatin1String("no free inode");
+        // What an export that is not stopped would write, to compare with.
+        QVERIFY(CReportExp().exportAllToCSV(url(m_out.filePath(QStringLiteral("reference.csv")))));
+        const QByteArray reference = read(m_out.filePath(QStringLiteral("reference.csv")));
+
+        std::unique_ptr<FullFolder> fullFolder;
+        if (disk) {
+            fullFolder = std::make_unique<FullFolder>("1m,nr_inodes=64");
+            if (!fullFolder->isMounted())
+                QSKIP(qPrintable(QStringLiteral("no file system to fill: ") + fullFolder->reason()));
+        }
+        const QString folder = (disk ? fullFolder->path() : m_out.path()) + QStringLiteral("/out");
+        const QString file = folder + QStringLiteral("/all.csv");
+        const QString other = folder + QStringLiteral("/other.csv");
+        QVERIFY(QDir().mkdir(folder));
+        const QByteArray earlier = "earlier;\n";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+        }
+        QVERIFY(FileAttributes::set(file, 0644, 0, 0));
+        if (target == QLatin1String("hard link"))
+            QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
+        if (target == QLatin1String("user attribute"))
+            QVERIFY(FileAttributes::setAttribute(file, "user.note", "1"));
+        if (target == QLatin1String("ACL"))
+            QVERIFY(FileAttributes::setAcl(file, nobody.uid));
+        // Root may set a label also where no security module uses it.
+        if (target == QLatin1String("label"))
+            QVERIFY(FileAttributes::setAttribute(file, "security.selinux", "system_u:object_r:user_home_t:s0"));
+        if (target == QLatin1String("foreign owner"))
+            QVERIFY(FileAttributes::set(file, 0666, nobody.uid, nobody.gid));
+
+        // More than the earlier file's block holds, where the disk is full.
+        std::unique_ptr<BulkReports> bulk;
+        if (cause == QLatin1String("full disk")) {
+            bulk = std::make_unique<BulkReports>(400);
+            QVERIFY(fullFolder->fill());
+        }
+        if (cause == QLatin1String("no free inode"))
+            QVERIFY(fullFolder->fillInodes());
+        if (target == QLatin1String("read-only folder"))
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        std::unique_ptr<DatabaseCopy> copy;
+        if (cause.endsWith(QLatin1String("database"))) {
+            copy = std::make_unique<DatabaseCopy>();
+            QVERIFY(copy->isMade());
+            QVERIFY(cause == QLatin1String("damaged database") ? copy->damage() : copy->lock());
+        }
+        const FileAttributes before = FileAttributes::of(file);
+        const QMap<QByteArray, QByteArray> attributes = FileAttributes::extended(file);
+        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        bool result = false;
+        QStringList events;
+        bool dropped = true;
+        const auto run = [&] {
+            if (target == QLatin1String("read-only folder"))
+                dropped = ThreadCapabilities::drop({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+            if (target == QLatin1String("foreign owner"))
+                dropped = ThreadCapabilities::drop({CAP_CHOWN});
+            CReportExp exporter;
+            ExportEvents seen(&exporter);
+            if (cause == QLatin1String("STOP"))
+                QObject::connect(
+                    &exporter, &CReportExp::exportStarted, &exporter,
+                    [&] { QMetaObject::invokeMethod(&exporter, &CReportExp::requestStop, Qt::QueuedConnection); },
+                    Qt::DirectConnection);
+            result = exporter.exportTo(CReportExp::EXP_CSV_ALL, url(file), QDate(), QDate());
+            events = seen.list();
+        };
+        std::unique_ptr<QThread> thread(QThread::create(run));
+        thread->start();
+        thread->wait();
+        QVERIFY2(dropped, "the export thread kept its capabilities");
+        copy.reset();
+
+        QCOMPARE(result, outcome != QLatin1String("kept"));
+        QVERIFY2(events.size() == (result ? 2 : 3), qPrintable(events.join(QLatin1Char('\n'))));
+        const QByteArray expected = outcome == QLatin1String("kept")
+            ? earlier
+            : outcome == QLatin1String("written") ? reference : reference.left(reference.indexOf('\n', dumpHeader.size()) + 1);
+        QCOMPARE(read(file), expected);
+        if (target == QLatin1String("hard link"))
+            QCOMPARE(read(other), expected);
+        const FileAttributes after = FileAttributes::of(file);
+        QCOMPARE(after.text(), before.text());
+        QCOMPARE(after.inode != before.inode, replaced);
+        QCOMPARE(FileAttributes::extended(file), attributes);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), names);
+        if (target == QLatin1String("read-only folder"))
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
     }
 
     // A write that fails for want of space: false, the log line with the path and the
