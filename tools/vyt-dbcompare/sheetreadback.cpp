@@ -84,19 +84,30 @@ bool SheetReadBack::startElement(const char *name, const char **attributes)
 
 bool SheetReadBack::startCell(const char **attributes)
 {
-    const char *reference = XmlParser::find(attributes, "r");
-    if (!reference || !readPlace(reference, m_cellRow, m_cellColumn))
+    const char *place = XmlParser::find(attributes, "r");
+    if (!place || !readPlace(place, m_cellRow, m_cellColumn))
         return fail("a cell without its place");
     if (!m_inRow || m_cellRow != m_row)
-        return fail("cell " + std::string(reference) + " outside its row");
+        return fail("cell " + std::string(place) + " outside its row");
     const char *type = XmlParser::find(attributes, "t");
-    m_reference = reference;
-    m_type = type ? type : "";
+    m_type = !type || XmlParser::named(type, "n") ? CellType::Number
+        : XmlParser::named(type, "s")             ? CellType::SharedString
+        : XmlParser::named(type, "inlineStr")     ? CellType::InlineString
+                                                  : CellType::Other;
     m_inCell = true;
     m_hasValue = false;
     m_value.clear();
     m_text = CellDigest::TextHash();
     return true;
+}
+
+// The reference of the cell being read, such as "AB12", for what is said about it.
+std::string SheetReadBack::reference() const
+{
+    std::string letters;
+    for (std::uint32_t column = m_cellColumn + 1; column > 0; column = (column - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+    return letters + std::to_string(m_cellRow + 1);
 }
 
 bool SheetReadBack::endElement(const char *name)
@@ -124,7 +135,7 @@ bool SheetReadBack::text(const char *data, size_t size)
 {
     if (m_inValue) {
         if (m_value.size() + size > maxValue)
-            return fail("cell " + m_reference + " holds a value that the report does not write");
+            return fail("cell " + reference() + " holds a value that the report does not write");
         m_value.append(data, size);
     } else if (m_inText) {
         m_text.add(data, size);
@@ -138,18 +149,18 @@ bool SheetReadBack::endCell()
         return true; // a cell with a format only
     CellDigest::Kind kind = CellDigest::Kind::Text;
     std::uint64_t value = 0;
-    if (m_type == "inlineStr") {
+    if (m_type == CellType::InlineString) {
         value = m_text.value();
-    } else if (m_type == "s") {
+    } else if (m_type == CellType::SharedString) {
         std::uint64_t index = 0;
         if (!readNumber(m_value.c_str(), 0, UINT32_MAX, index) || index >= m_sharedStrings.size())
-            return fail("cell " + m_reference + " refers to a shared string that is missing");
+            return fail("cell " + reference() + " refers to a shared string that is missing");
         value = m_sharedStrings[static_cast<size_t>(index)];
-    } else if (m_type.empty() || m_type == "n") {
+    } else if (m_type == CellType::Number) {
         char *end = nullptr;
         const double number = std::strtod(m_value.c_str(), &end);
         if (m_value.empty() || end != m_value.c_str() + m_value.size())
-            return fail("cell " + m_reference + " holds a number that does not read");
+            return fail("cell " + reference() + " holds a number that does not read");
         kind = CellDigest::Kind::Number;
         value = CellDigest::numberValue(number);
     } else {

@@ -24,7 +24,10 @@ public:
     const std::string &error() const { return m_error; }
 
 private:
+    enum class CellType { Number, SharedString, InlineString, Other };
+
     bool startCell(const char **attributes);
+    std::string reference() const;
     bool endCell();
     bool fail(const std::string &what);
 
@@ -36,8 +39,7 @@ private:
     bool m_inCell = false;
     std::uint32_t m_cellRow = 0;
     std::uint32_t m_cellColumn = 0;
-    std::string m_reference;
-    std::string m_type;
+    CellType m_type = CellType::Number;
     bool m_hasValue = false;
     bool m_inValue = false;
     std::string m_value;

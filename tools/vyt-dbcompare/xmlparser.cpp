@@ -4,21 +4,8 @@
 
 #include <climits>
 
-namespace {
-
-// Between a name's namespace and its local part, as expat hands it on.
-constexpr char namespaceSeparator = '\x01';
-
-const char *localName(const char *name)
-{
-    const char *separator = std::strrchr(name, namespaceSeparator);
-    return separator ? separator + 1 : name;
-}
-
-} // namespace
-
 XmlParser::XmlParser(Handler *handler)
-    : m_parser(XML_ParserCreateNS(nullptr, namespaceSeparator))
+    : m_parser(XML_ParserCreate(nullptr))
     , m_handler(handler)
 {
     if (!m_parser) {
@@ -50,17 +37,14 @@ void XmlParser::stop(const std::string &error)
 void XmlParser::startElement(void *parser, const char *name, const char **attributes)
 {
     XmlParser &self = *static_cast<XmlParser *>(parser);
-    // The attributes' names too, in place: expat owns them until the handler returns.
-    for (const char **attribute = attributes; *attribute; attribute += 2)
-        *attribute = localName(*attribute);
-    if (!self.m_handler->startElement(localName(name), attributes))
+    if (!self.m_handler->startElement(name, attributes))
         self.stop(std::string());
 }
 
 void XmlParser::endElement(void *parser, const char *name)
 {
     XmlParser &self = *static_cast<XmlParser *>(parser);
-    if (!self.m_handler->endElement(localName(name)))
+    if (!self.m_handler->endElement(name))
         self.stop(std::string());
 }
 

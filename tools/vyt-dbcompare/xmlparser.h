@@ -7,11 +7,11 @@
 typedef struct XML_ParserStruct *XML_Parser;
 
 // Reads an XML document piece by piece, as it is inflated, through expat, which checks that
-// it is well-formed XML 1.0 with well-formed namespaces and complete. A document type
-// declaration is refused: the parts of a workbook have none, and none may bring entities
-// into them. Elements, attributes (references resolved) and text (resolved as well, in
-// pieces) go to a handler, which may stop the reading. Names reach the handler without
-// their namespace: "row" for the spreadsheet namespace's row, "space" for xml:space.
+// it is well-formed XML 1.0 and complete. A document type declaration is refused: the parts
+// of a workbook have none, and none may bring entities into them. Elements, attributes
+// (references resolved) and text (resolved as well, in pieces) go to a handler, which may
+// stop the reading. Names reach the handler as written, with their prefix if any: the
+// workbook's parts name their elements without one.
 class XmlParser
 {
 public:
@@ -31,8 +31,11 @@ public:
     XmlParser(const XmlParser &) = delete;
     XmlParser &operator=(const XmlParser &) = delete;
 
-    // Whether an element or attribute has the given name.
-    static bool named(const char *name, const char *literal) { return std::strcmp(name, literal) == 0; }
+    // Whether an element or attribute has the given name; most differ in their first letter.
+    static bool named(const char *name, const char *literal)
+    {
+        return name[0] == literal[0] && std::strcmp(name, literal) == 0;
+    }
     // The value of the element's attribute of that name, or null when it has none.
     static const char *find(const char **attributes, const char *name)
     {

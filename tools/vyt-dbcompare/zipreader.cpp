@@ -53,14 +53,10 @@ bool readEnd(std::FILE *file, unsigned char *data, size_t size)
     return atEnd && std::fread(data, 1, size, file) == size;
 }
 
-// The sizes that a local header gives: those of its fields, or, where a field holds the
-// zip64 mark, those of its zip64 field (the size first, then the packed size). False when a
-// marked size is not in it.
-bool localSizes(const unsigned char *header, const unsigned char *extra, size_t extraSize, std::uint64_t &packedSize,
-                std::uint64_t &size)
+// Replaces each size that holds the zip64 mark by its value in the zip64 field of the extra
+// field (the size first, then the packed size); false when a marked size is not in it.
+bool zip64Sizes(const unsigned char *extra, size_t extraSize, std::uint64_t &packedSize, std::uint64_t &size)
 {
-    packedSize = get32(header + 18);
-    size = get32(header + 22);
     for (size_t position = 0; position + 4 <= extraSize;) {
         const size_t length = get16(extra + position + 2);
         if (get16(extra + position) == zip64ExtraId) {
@@ -133,26 +129,31 @@ bool ZipReader::readDirectory(std::string &error)
 {
     unz_global_info64 global{};
     int result = unzGetGlobalInfo64(m_zip, &global);
+    std::vector<char> name(0x10000);
+    std::vector<unsigned char> extra(0x10000);
     // minizip takes an entry count of 0xffff without zip64's end record as a count it does
     // not know and reads on past it; it is the count of exactly 65,535 entries.
     for (std::uint64_t number = 0; result == UNZ_OK && number < global.number_entry; ++number) {
         result = number == 0 ? unzGoToFirstFile(m_zip) : unzGoToNextFile(m_zip);
         unz_file_info64 info{};
-        char name[0x10000];
         unz64_file_pos position{};
         if (result == UNZ_OK)
-            result = unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+            result = unzGetCurrentFileInfo64(m_zip, &info, name.data(), name.size(), extra.data(), extra.size(), nullptr, 0);
         if (result == UNZ_OK)
             result = unzGetFilePos64(m_zip, &position);
-        if (result != UNZ_OK)
-            break;
         Entry entry;
-        entry.name.assign(name, info.size_filename);
+        entry.packedSize = info.compressed_size;
+        entry.size = info.uncompressed_size;
+        // Where unsigned long has 64 bits, minizip 1.1 looks for the mark as a 64-bit value
+        // and leaves a size of 4 GiB or more at the mark: it is taken from the field here.
+        if (result != UNZ_OK || !zip64Sizes(extra.data(), info.size_file_extra, entry.packedSize, entry.size)) {
+            result = UNZ_BADZIPFILE;
+            break;
+        }
+        entry.name.assign(name.data(), info.size_filename);
         entry.flags = static_cast<std::uint16_t>(info.flag);
         entry.method = static_cast<std::uint16_t>(info.compression_method);
         entry.crc = static_cast<std::uint32_t>(info.crc);
-        entry.packedSize = info.compressed_size;
-        entry.size = info.uncompressed_size;
         entry.directoryPosition = position.pos_in_zip_directory;
         entry.number = position.num_of_file;
         m_entries.push_back(std::move(entry));
@@ -176,16 +177,16 @@ bool ZipReader::readEntry(const Entry &entry, const Sink &sink, std::string &err
         error = "its central directory is broken";
         return false;
     }
-    if (unzOpenCurrentFile(m_zip) != UNZ_OK) {
+    // The data comes raw and is inflated here, by the sizes read from the directory: minizip
+    // would stop at its own size, the mark, for a part of 4 GiB or more (see readDirectory).
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(m_zip, &method, &level, 1) != UNZ_OK) {
         error = what + " is not where the directory says: its local header does not read or disagrees with it";
         return false;
     }
     const bool read = checkLocalHeader(entry, error) && inflateData(entry, sink, error);
-    const int closed = unzCloseCurrentFile(m_zip);
-    if (read && closed != UNZ_OK) {
-        error = what + " does not inflate to its size and checksum";
-        return false;
-    }
+    unzCloseCurrentFile(m_zip);
     return read;
 }
 
@@ -208,8 +209,9 @@ bool ZipReader::checkLocalHeader(const Entry &entry, std::string &error)
         disagrees = "disagrees with it in its method";
     else if (get32(&header[14]) != entry.crc)
         disagrees = "disagrees with it in its checksum";
-    else if (!localSizes(header.data(), &header[localHeaderSize + entry.name.size()], static_cast<size_t>(extraSize),
-                         packedSize, size) || packedSize != entry.packedSize || size != entry.size)
+    else if ((packedSize = get32(&header[18]), size = get32(&header[22]),
+              !zip64Sizes(&header[localHeaderSize + entry.name.size()], static_cast<size_t>(extraSize), packedSize, size))
+             || packedSize != entry.packedSize || size != entry.size)
         disagrees = "disagrees with it in its sizes";
     else if (get16(&header[26]) != entry.name.size()
              || std::memcmp(&header[localHeaderSize], entry.name.data(), entry.name.size()) != 0)
@@ -222,17 +224,58 @@ bool ZipReader::checkLocalHeader(const Entry &entry, std::string &error)
 
 bool ZipReader::inflateData(const Entry &entry, const Sink &sink, std::string &error)
 {
-    std::unique_ptr<char[]> buffer(new char[chunkSize]);
-    std::uint64_t size = 0;
-    int read = 0;
-    while ((read = unzReadCurrentFile(m_zip, buffer.get(), chunkSize)) > 0) {
-        size += static_cast<unsigned>(read);
-        if (!sink(buffer.get(), static_cast<size_t>(read)))
-            return false;
+    const std::string what = "part '" + entry.name + "'";
+    std::unique_ptr<unsigned char[]> in(new unsigned char[chunkSize]);
+    std::unique_ptr<unsigned char[]> out(new unsigned char[chunkSize]);
+    z_stream stream{};
+    const bool deflated = entry.method == Z_DEFLATED;
+    if (deflated && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        error = what + " cannot be inflated: out of memory";
+        return false;
     }
-    if (read < 0)
-        error = "part '" + entry.name + "' does not inflate";
-    else if (size != entry.size)
-        error = "part '" + entry.name + "' does not inflate to its size and checksum";
+    std::uint64_t size = 0;
+    uLong crc = crc32(0, Z_NULL, 0);
+    int status = Z_OK;
+    bool more = true; // raw data may follow
+    bool stopped = false;
+    while (!stopped && status == Z_OK) {
+        if (stream.avail_in == 0 && more) {
+            const int packed = unzReadCurrentFile(m_zip, in.get(), chunkSize);
+            more = packed > 0;
+            stream.next_in = in.get();
+            stream.avail_in = more ? static_cast<uInt>(packed) : 0;
+            if (packed < 0)
+                status = Z_DATA_ERROR;
+        }
+        size_t produced = 0;
+        if (status == Z_OK && deflated) {
+            stream.next_out = out.get();
+            stream.avail_out = chunkSize;
+            status = inflate(&stream, Z_NO_FLUSH);
+            produced = chunkSize - stream.avail_out;
+            // Not an error while more data is to come: inflate needs it.
+            if (status == Z_BUF_ERROR && more)
+                status = Z_OK;
+        } else if (status == Z_OK && stream.avail_in == 0) {
+            status = Z_STREAM_END;
+        } else if (status == Z_OK) {
+            produced = stream.avail_in;
+            std::memcpy(out.get(), in.get(), produced);
+            stream.avail_in = 0;
+        }
+        size += produced;
+        crc = crc32(crc, out.get(), static_cast<uInt>(produced));
+        stopped = produced > 0 && !sink(reinterpret_cast<const char *>(out.get()), produced);
+    }
+    // Whole: a stream that ended with the last of the data.
+    const bool whole = status == Z_STREAM_END && stream.avail_in == 0 && (!more || unzReadCurrentFile(m_zip, in.get(), 1) == 0);
+    if (deflated)
+        inflateEnd(&stream);
+    if (stopped)
+        return false;
+    if (!whole)
+        error = what + " does not inflate";
+    else if (size != entry.size || crc != entry.crc)
+        error = what + " does not inflate to its size and checksum";
     return error.empty();
 }

@@ -7,12 +7,14 @@
 #include <vector>
 
 // Reads a zip file back through minizip: its central directory (zip64 as well, and exactly
-// 65,535 entries without zip64's end record) and each entry's content, inflated and handed on
-// piece by piece, so that memory stays the same however large an entry is. An entry reads
-// whole only when its local header agrees with the directory in its method, flags, CRC-32,
-// sizes and name, and its data inflates to exactly its size and CRC-32. minizip checks the
-// header's method, CRC-32, plain sizes and name length; the flags, the name itself and the
-// sizes in a zip64 field are checked here.
+// 65,535 entries without zip64's end record) and each entry's content, handed on piece by
+// piece as zlib inflates it, so that memory stays the same however large an entry is. An
+// entry reads whole only when its local header agrees with the directory in its method,
+// flags, CRC-32, sizes and name, and its data inflates to exactly its size and CRC-32.
+// minizip checks the header's method, CRC-32, plain sizes and name length; the flags, the
+// name itself and the sizes in a zip64 field are checked here. Debian's minizip reads no
+// zip64 sizes from the directory where unsigned long has 64 bits, so they are read here and
+// the data is taken raw: a part of 4 GiB or more reads whole too.
 class ZipReader
 {
 public:

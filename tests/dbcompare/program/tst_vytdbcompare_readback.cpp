@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -155,8 +156,7 @@ private Q_SLOTS:
     {
         const QByteArray document = "<?xml version=\"1.0\"?><sst n=\"2\"><si><t xml:space=\"preserve\"> a&amp;b &lt;&#x20AC;"
                                     "</t></si><si q='x&quot;y'/></sst>";
-        // Names without their namespace: xml:space is "space".
-        const std::string expected = "<sst n=[2]><si><t space=[preserve]> a&b <\xe2\x82\xac</t></si><si q=[x\"y]></si></sst>";
+        const std::string expected = "<sst n=[2]><si><t xml:space=[preserve]> a&b <\xe2\x82\xac</t></si><si q=[x\"y]></si></sst>";
         for (int piece = 1; piece <= 8; ++piece) {
             RecordingHandler handler;
             QString error;
@@ -302,6 +302,41 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(readAll(path, entries, error), qPrintable(error));
         QCOMPARE(entries, count);
+    }
+
+    // A part of more than 4 GiB, its sizes in zip64 fields in the local header and the
+    // directory, as the program writes its parts: it reads whole, to its size.
+    void zipPartOver4GiB()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("large.zip"));
+        const QByteArray block(1 << 20, 'x');
+        const quint64 blocks = 4200;
+        zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+        QVERIFY(zip);
+        bool written = zipOpenNewFileInZip64(zip, "large.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 1)
+            == ZIP_OK;
+        for (quint64 i = 0; written && i < blocks; ++i)
+            written = zipWriteInFileInZip(zip, block.constData(), static_cast<unsigned>(block.size())) == ZIP_OK;
+        QVERIFY(written && zipCloseFileInZip(zip) == ZIP_OK);
+        QVERIFY(zipClose(zip, nullptr) == ZIP_OK);
+
+        ZipReader archive(QFile::encodeName(path).toStdString());
+        std::string error;
+        QVERIFY2(archive.open(error), error.c_str());
+        QCOMPARE(archive.entries().size(), size_t(1));
+        QCOMPARE(archive.entries().front().size, blocks * static_cast<quint64>(block.size()));
+        quint64 size = 0;
+        bool same = true;
+        QVERIFY2(archive.read(archive.entries().front(),
+                              [&](const char *data, size_t piece) {
+                                  same = same && std::all_of(data, data + piece, [](char c) { return c == 'x'; });
+                                  size += piece;
+                                  return true;
+                              },
+                              error),
+                 error.c_str());
+        QVERIFY(same);
+        QCOMPARE(size, blocks * static_cast<quint64>(block.size()));
     }
 
     // What makes the workbook not whole, told apart for the message: a fault of the zip file
