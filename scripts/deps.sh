@@ -14,8 +14,8 @@ PELKO_RUNTIME_PACKAGES=(
     pkg-config libsqlite3-dev
 )
 # The comparison program: INTERNAL and TEST builds, and the test suite, which runs it.
-# zlib reads the finished workbook back (libxlsxwriter links it too).
-PELKO_DBCOMPARE_PACKAGES=(libxlsxwriter-dev zlib1g-dev)
+# minizip and expat read the finished workbook back (libxlsxwriter links minizip and zlib too).
+PELKO_DBCOMPARE_PACKAGES=(libxlsxwriter-dev zlib1g-dev libminizip-dev libexpat1-dev)
 PELKO_TEST_PACKAGES=(
     qml-module-qttest xvfb xauth libgl1-mesa-dri unzip unicode-data
     g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64

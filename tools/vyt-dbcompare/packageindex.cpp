@@ -66,26 +66,26 @@ void PackageIndex::addTarget(const std::string &target)
     m_targets.insert(resolved);
 }
 
-bool PackageIndex::startElement(const std::string &name, const std::vector<XmlScanner::Attribute> &attributes)
+bool PackageIndex::startElement(const char *name, const char **attributes)
 {
-    using Scanner = XmlScanner;
+    using Scanner = XmlParser;
     switch (m_kind) {
     case Kind::ContentTypes:
-        if (const std::string *type = Scanner::named(name, "Default") ? Scanner::find(attributes, "Extension") : nullptr)
-            m_defaults.insert(foldedName(*type));
-        if (const std::string *part = Scanner::named(name, "Override") ? Scanner::find(attributes, "PartName") : nullptr)
-            m_overrides.insert(part->compare(0, 1, "/") == 0 ? part->substr(1) : *part);
+        if (const char *type = Scanner::named(name, "Default") ? Scanner::find(attributes, "Extension") : nullptr)
+            m_defaults.insert(foldedName(type));
+        if (const char *part = Scanner::named(name, "Override") ? Scanner::find(attributes, "PartName") : nullptr)
+            m_overrides.insert(part + (*part == '/' ? 1 : 0));
         break;
     case Kind::Relationships: {
-        const std::string *target = Scanner::named(name, "Relationship") ? Scanner::find(attributes, "Target") : nullptr;
-        const std::string *mode = Scanner::find(attributes, "TargetMode");
-        if (target && !(mode && *mode == "External"))
-            addTarget(*target);
+        const char *target = Scanner::named(name, "Relationship") ? Scanner::find(attributes, "Target") : nullptr;
+        const char *mode = Scanner::find(attributes, "TargetMode");
+        if (target && !(mode && Scanner::named(mode, "External")))
+            addTarget(target);
         break;
     }
     case Kind::Workbook:
-        if (const std::string *sheet = Scanner::named(name, "sheet") ? Scanner::find(attributes, "name") : nullptr)
-            m_sheetNames.push_back(*sheet);
+        if (const char *sheet = Scanner::named(name, "sheet") ? Scanner::find(attributes, "name") : nullptr)
+            m_sheetNames.emplace_back(sheet);
         break;
     }
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xmlscanner.h"
+#include "xmlparser.h"
 
 #include <set>
 #include <string>
@@ -12,7 +12,7 @@
 // it shows entries lost from these lists: every part must have its content type (an XML
 // part by its own entry, since the default for .xml says only that it is XML), every part
 // but these lists must be the target of a relationship, and every target must be there.
-class PackageIndex : public XmlScanner::Handler
+class PackageIndex : public XmlParser::Handler
 {
 public:
     // Whether a part is one of those that this index reads.
@@ -20,8 +20,8 @@ public:
     // The part whose elements come next.
     void startPart(const std::string &part);
 
-    bool startElement(const std::string &name, const std::vector<XmlScanner::Attribute> &attributes) override;
-    bool endElement(const std::string &) override { return true; }
+    bool startElement(const char *name, const char **attributes) override;
+    bool endElement(const char *) override { return true; }
     bool text(const char *, size_t) override { return true; }
 
     // After every part is read: whether the lists agree with the parts.

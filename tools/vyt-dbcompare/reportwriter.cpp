@@ -201,6 +201,10 @@ bool ReportWriter::addTable(const TableDifference &table, DifferenceSpool &spool
     m_sheetNames.emplace_back();
     if (!table.hasDifferences())
         return true;
+    if (m_written.size() >= maxSheets) {
+        ++m_tablesWithoutSheet;
+        return true;
+    }
     const SheetStorage::Place place = m_storage.placeTable(table, spool);
     lxw_worksheet *worksheet = addTableSheet(table, place, failure);
     if (!worksheet)
@@ -237,11 +241,13 @@ bool ReportWriter::close(Failure &failure)
     }
     std::string reason;
     WorkbookCheck check(m_pending->path(), std::move(m_written));
-    if (!check.run(reason))
-        return failure.set(ExitCode::ReportNotWritten, what + "the workbook put together does not read back whole: " + reason
-                                                           + "; is the temporary folder '" + TemporaryFolder::path()
-                                                           + "' full?");
-    return true;
+    if (check.run(reason))
+        return true;
+    // A full temporary folder loses what is written into a part's temporary file, not the
+    // zip file's own structure, which goes straight into the workbook's file, checked.
+    const std::string folder = check.zipFault() ? std::string()
+                                                : "; is the temporary folder '" + TemporaryFolder::path() + "' full?";
+    return failure.set(ExitCode::ReportNotWritten, what + "the workbook put together does not read back whole: " + reason + folder);
 }
 
 bool ReportWriter::writeSummary(Failure &failure)
@@ -287,6 +293,12 @@ bool ReportWriter::writeSummary(Failure &failure)
         if (!m_sheetNames[i].empty())
             sheet.link(7, m_sheetNames[i]);
         sheet.text(8, SchemaSectionWriter::summaryText(table.schemaDifferences));
+        sheet.nextRow();
+    }
+    if (m_tablesWithoutSheet > 0 && sheet.roomForLine()) {
+        sheet.note(0, std::to_string(m_tablesWithoutSheet) + " of the tables with differences have no sheet of their own: "
+                          "a workbook holds at most " + std::to_string(maxSheets) + " sheets.",
+                   formats.bold);
         sheet.nextRow();
     }
     SchemaSectionWriter::writeSummarySection(sheet, m_schemaObjects);

@@ -19,11 +19,18 @@ class PendingFile;
 // the schema differences, and one sheet per table with differences. The sheets are written
 // as the tables are compared, large ones row by row into temporary files (SheetStorage), so
 // that memory stays the same however large the tables; the summary, first in the workbook,
-// is filled at the end. The workbook is written as a pending file and takes the report's
+// is filled at the end; past the most sheets a workbook holds, a table with differences has
+// its line on the summary only. The workbook is written as a pending file and takes the report's
 // name only once it has been read back whole; on failure an existing report stays as it was.
 class ReportWriter
 {
 public:
+    // The most sheets a workbook holds, with the summary: a zip file without zip64's end
+    // record counts at most 65,535 entries, and minizip writes none that unzip reads for
+    // more; the workbook's other parts take 9 of them. A table with differences past these
+    // has its line on the summary but no sheet.
+    static constexpr size_t maxSheets = 65535 - 9;
+
     ReportWriter(std::string reportPath, std::string db1Path, std::string db2Path);
     ~ReportWriter();
     ReportWriter(const ReportWriter &) = delete;
@@ -66,4 +73,5 @@ private:
     std::vector<SchemaDifference> m_schemaObjects;
     std::vector<std::string> m_sheetNames;   // each table's sheet, empty when it has none
     std::vector<WorkbookCheck::Sheet> m_written; // every sheet made, in order, with what it holds
+    size_t m_tablesWithoutSheet = 0;             // with differences, past the most sheets
 };

@@ -1,30 +1,30 @@
 #include "sharedstringsreadback.h"
 
-bool SharedStringsReadBack::startElement(const std::string &name, const std::vector<XmlScanner::Attribute> &attributes)
+bool SharedStringsReadBack::startElement(const char *name, const char **attributes)
 {
-    if (XmlScanner::named(name, "sst")) {
-        const std::string *count = XmlScanner::find(attributes, "uniqueCount");
-        m_uniqueCount = count ? *count : std::string();
-    } else if (XmlScanner::named(name, "si")) {
+    if (XmlParser::named(name, "sst")) {
+        const char *count = XmlParser::find(attributes, "uniqueCount");
+        m_uniqueCount = count ? count : "";
+    } else if (XmlParser::named(name, "si")) {
         m_inItem = true;
         m_text = CellDigest::TextHash();
-    } else if (XmlScanner::named(name, "rPh")) {
+    } else if (XmlParser::named(name, "rPh")) {
         // The phonetic reading of a string is not part of its text.
         m_inPhonetic = true;
-    } else if (XmlScanner::named(name, "t")) {
+    } else if (XmlParser::named(name, "t")) {
         m_inText = m_inItem && !m_inPhonetic;
     }
     return true;
 }
 
-bool SharedStringsReadBack::endElement(const std::string &name)
+bool SharedStringsReadBack::endElement(const char *name)
 {
-    if (XmlScanner::named(name, "si")) {
+    if (XmlParser::named(name, "si")) {
         m_inItem = false;
         m_strings.push_back(m_text.value());
-    } else if (XmlScanner::named(name, "rPh")) {
+    } else if (XmlParser::named(name, "rPh")) {
         m_inPhonetic = false;
-    } else if (XmlScanner::named(name, "t")) {
+    } else if (XmlParser::named(name, "t")) {
         m_inText = false;
     }
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "celldigest.h"
-#include "xmlscanner.h"
+#include "xmlparser.h"
 
 #include <cstdint>
 #include <string>
@@ -10,11 +10,11 @@
 // Reads a workbook's table of shared strings back: the hash of each string, as CellDigest
 // makes it, in the order of the table, so that the cells that refer to a string by its
 // number can be summed up. The table must hold as many strings as it says.
-class SharedStringsReadBack : public XmlScanner::Handler
+class SharedStringsReadBack : public XmlParser::Handler
 {
 public:
-    bool startElement(const std::string &name, const std::vector<XmlScanner::Attribute> &attributes) override;
-    bool endElement(const std::string &name) override;
+    bool startElement(const char *name, const char **attributes) override;
+    bool endElement(const char *name) override;
     bool text(const char *data, size_t size) override;
 
     // After the part is read: whether it holds as many strings as it says.

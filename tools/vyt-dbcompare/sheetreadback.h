@@ -1,7 +1,7 @@
 #pragma once
 
 #include "celldigest.h"
-#include "xmlscanner.h"
+#include "xmlparser.h"
 
 #include <cstdint>
 #include <string>
@@ -11,20 +11,23 @@
 // writer sums up what it writes: each cell with a value by its place and value (a shared
 // string through the table of shared strings, a number as the number it reads as), each
 // link by its place. A cell must lie in the row that holds it.
-class SheetReadBack : public XmlScanner::Handler
+class SheetReadBack : public XmlParser::Handler
 {
 public:
     explicit SheetReadBack(const std::vector<std::uint64_t> &sharedStrings);
 
-    bool startElement(const std::string &name, const std::vector<XmlScanner::Attribute> &attributes) override;
-    bool endElement(const std::string &name) override;
+    bool startElement(const char *name, const char **attributes) override;
+    bool endElement(const char *name) override;
     bool text(const char *data, size_t size) override;
 
     const CellDigest &cells() const { return m_cells; }
     const std::string &error() const { return m_error; }
 
 private:
-    bool startCell(const std::vector<XmlScanner::Attribute> &attributes);
+    enum class CellType { Number, SharedString, InlineString, Other };
+
+    bool startCell(const char **attributes);
+    std::string reference() const;
     bool endCell();
     bool fail(const std::string &what);
 
@@ -36,8 +39,7 @@ private:
     bool m_inCell = false;
     std::uint32_t m_cellRow = 0;
     std::uint32_t m_cellColumn = 0;
-    std::string m_reference;
-    std::string m_type;
+    CellType m_type = CellType::Number;
     bool m_hasValue = false;
     bool m_inValue = false;
     std::string m_value;

@@ -24,6 +24,9 @@ void SheetStorage::start(lxw_workbook_options &options)
 {
     const size_t files = OpenFileLimit::filesLeft();
     m_filesLeft = files > reservedFiles ? files - reservedFiles : 0;
+    // Every part as a zip64 entry, whose local header has room for sizes past 4 GiB: one
+    // written without it has sizes that its local header cannot hold.
+    options.use_zip64 = LXW_TRUE;
 #ifndef _WIN32
     // On Windows libxlsxwriter opens its files with the ANSI code page; there it finds the
     // user's temporary folder itself.

@@ -28,8 +28,8 @@ public:
     // The memory a sheet built in memory may take, by estimate.
     static constexpr std::uint64_t memoryLimit = 256 * 1024;
 
-    // Counts the files left and points libxlsxwriter's temporary files at the temporary
-    // folder, before the workbook is created with the options.
+    // Counts the files left, points libxlsxwriter's temporary files at the temporary folder
+    // and makes every part a zip64 entry, before the workbook is created with the options.
     void start(lxw_workbook_options &options);
     // The place of the summary: a file while there is one, else memory.
     Place placeSummary();

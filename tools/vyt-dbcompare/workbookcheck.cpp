@@ -3,8 +3,8 @@
 #include "packageindex.h"
 #include "sharedstringsreadback.h"
 #include "sheetreadback.h"
-#include "xmlscanner.h"
-#include "ziparchive.h"
+#include "xmlparser.h"
+#include "zipreader.h"
 
 #include <map>
 
@@ -41,18 +41,18 @@ bool sheetPosition(const std::string &part, size_t &position)
     return number > 0;
 }
 
-// Reads one part through the XML scanner into the handler, if any; false with the reason
+// Reads one part through the XML parser into the handler, if any; false with the reason
 // when it does not read whole.
-bool readXml(ZipArchive &archive, const ZipArchive::Entry &entry, XmlScanner::Handler *handler,
+bool readXml(ZipReader &archive, const ZipReader::Entry &entry, XmlParser::Handler *handler,
              const std::string &handlerError, std::string &reason)
 {
-    XmlScanner scanner(handler);
-    const bool read = archive.read(entry, [&scanner](const char *data, size_t size) { return scanner.read(data, size); },
+    XmlParser parser(handler);
+    const bool read = archive.read(entry, [&parser](const char *data, size_t size) { return parser.read(data, size); },
                                    reason);
-    if (read && scanner.finish())
+    if (read && parser.finish())
         return true;
     if (reason.empty())
-        reason = "part '" + entry.name + "': " + (scanner.error().empty() ? handlerError : scanner.error());
+        reason = "part '" + entry.name + "': " + (parser.error().empty() ? handlerError : parser.error());
     return false;
 }
 
@@ -66,18 +66,19 @@ WorkbookCheck::WorkbookCheck(std::string path, std::vector<Sheet> sheets)
 
 bool WorkbookCheck::run(std::string &reason)
 {
-    ZipArchive archive(m_path);
-    if (!archive.open(reason) || !readParts(archive, reason))
-        return false;
-    return checkSheets(reason);
+    ZipReader archive(m_path);
+    const bool whole = archive.open(reason) && readParts(archive, reason) && checkSheets(reason);
+    m_zipFault = !whole && (archive.faulty() || m_zipFault);
+    return whole;
 }
 
-bool WorkbookCheck::readParts(ZipArchive &archive, std::string &reason)
+bool WorkbookCheck::readParts(ZipReader &archive, std::string &reason)
 {
-    std::map<std::string, const ZipArchive::Entry *> byName;
-    for (const ZipArchive::Entry &entry : archive.entries()) {
+    std::map<std::string, const ZipReader::Entry *> byName;
+    for (const ZipReader::Entry &entry : archive.entries()) {
         if (!byName.emplace(entry.name, &entry).second) {
             reason = "part '" + entry.name + "' is there twice";
+            m_zipFault = true;
             return false;
         }
         m_parts.push_back(entry.name);
@@ -96,7 +97,7 @@ bool WorkbookCheck::readParts(ZipArchive &archive, std::string &reason)
     PackageIndex index;
     m_readSheets.assign(m_sheets.size(), CellDigest());
     m_sheetRead.assign(m_sheets.size(), false);
-    for (const ZipArchive::Entry &entry : archive.entries()) {
+    for (const ZipReader::Entry &entry : archive.entries()) {
         size_t position = 0;
         if (entry.name == sharedStringsPart)
             continue;

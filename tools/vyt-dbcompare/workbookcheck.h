@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class ZipArchive;
+class ZipReader;
 
 // Reads a finished workbook back from disk, before it replaces the report, and says
 // whether it is whole. libxlsxwriter copies every part of the workbook through a temporary
@@ -28,9 +28,12 @@ public:
 
     // Whether the workbook is whole; otherwise why not.
     bool run(std::string &reason);
+    // After a workbook that is not whole: whether it is so as a zip file (its directory,
+    // a local header, the data of a part), not in what a part holds.
+    bool zipFault() const { return m_zipFault; }
 
 private:
-    bool readParts(ZipArchive &archive, std::string &reason);
+    bool readParts(ZipReader &archive, std::string &reason);
     bool checkSheets(std::string &reason) const;
 
     std::string m_path;
@@ -39,4 +42,5 @@ private:
     std::vector<CellDigest> m_readSheets; // by the position in the workbook
     std::vector<bool> m_sheetRead;
     std::vector<std::string> m_sheetNames;
+    bool m_zipFault = false;
 };

@@ -1,29 +1,33 @@
-#include "xmlscanner.h"
-#include "ziparchive.h"
+#include "workbookcheck.h"
+#include "xmlparser.h"
+#include "zipreader.h"
+
+#include <zip.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-// Collects what the scanner hands on: elements with their attributes, and text.
-class RecordingHandler : public XmlScanner::Handler
+// Collects what the parser hands on: elements with their attributes, and text.
+class RecordingHandler : public XmlParser::Handler
 {
 public:
-    bool startElement(const std::string &name, const std::vector<XmlScanner::Attribute> &attributes) override
+    bool startElement(const char *name, const char **attributes) override
     {
-        events += "<" + name;
-        for (const XmlScanner::Attribute &attribute : attributes)
-            events += " " + attribute.name + "=[" + attribute.value + "]";
+        events += std::string("<") + name;
+        for (; *attributes; attributes += 2)
+            events += std::string(" ") + attributes[0] + "=[" + attributes[1] + "]";
         events += ">";
         return true;
     }
-    bool endElement(const std::string &name) override
+    bool endElement(const char *name) override
     {
-        events += "</" + name + ">";
+        events += std::string("</") + name + ">";
         return true;
     }
     bool text(const char *data, size_t size) override
@@ -36,21 +40,22 @@ public:
 };
 
 // The program's reading back of its workbook, built from its own source files: the XML
-// scanner, on documents fed in pieces of every small size, so that every token also
-// comes split, and the zip reader on a workbook that the program wrote, whole and damaged.
+// parser, on documents fed in pieces of every small size, so that every token also
+// comes split, and the zip reader on a workbook that the program wrote, whole and damaged,
+// and on a zip file of as many entries as one without zip64's end record holds.
 class TestVytDbCompareReadBack : public QObject
 {
     Q_OBJECT
 
-    // Scans the document in pieces of the given size; whether it is well-formed and complete.
-    static bool scan(const QByteArray &document, int piece, XmlScanner::Handler *handler, QString &error)
+    // Parses the document in pieces of the given size; whether it is well-formed and complete.
+    static bool scan(const QByteArray &document, int piece, XmlParser::Handler *handler, QString &error)
     {
-        XmlScanner scanner(handler);
+        XmlParser parser(handler);
         bool read = true;
         for (int start = 0; read && start < document.size(); start += piece)
-            read = scanner.read(document.constData() + start, static_cast<size_t>(std::min(piece, document.size() - start)));
-        const bool whole = read && scanner.finish();
-        error = QString::fromStdString(scanner.error());
+            read = parser.read(document.constData() + start, static_cast<size_t>(std::min(piece, document.size() - start)));
+        const bool whole = read && parser.finish();
+        error = QString::fromStdString(parser.error());
         return whole;
     }
 
@@ -69,7 +74,7 @@ class TestVytDbCompareReadBack : public QObject
     // Reads every entry of a zip file; false with the first reason when one does not read.
     static bool readAll(const QString &path, int &entries, QString &error)
     {
-        ZipArchive archive(QFile::encodeName(path).toStdString());
+        ZipReader archive(QFile::encodeName(path).toStdString());
         std::string reason;
         bool read = archive.open(reason);
         entries = read ? static_cast<int>(archive.entries().size()) : 0;
@@ -203,6 +208,168 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!readAll(path, entries, error));
         QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    // The first entry's local header changed in one field against the central directory,
+    // as a writer that fills in the local header apart from the directory can leave it;
+    // sizes past 4 GiB stand in the local header's zip64 field, behind the mark 0xffffffff.
+    void zipLocalHeader_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("bytes"); // written over the workbook from there
+        QTest::addColumn<QString>("reason");   // empty: the workbook reads whole
+        const auto field16 = [this](int offset) {
+            return static_cast<unsigned char>(m_workbook[offset]) | static_cast<unsigned char>(m_workbook[offset + 1]) << 8;
+        };
+        const auto changed = [this](int offset, int size) {
+            QByteArray bytes = m_workbook.mid(offset, size);
+            bytes[0] = static_cast<char>(bytes[0] ^ 0x01);
+            return bytes;
+        };
+        const auto little = [](quint64 value, int size) {
+            QByteArray bytes;
+            for (int i = 0; i < size; ++i)
+                bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+            return bytes;
+        };
+        const QString disagrees = QStringLiteral("part '[Content_Types].xml' is not where the directory says");
+        QTest::newRow("flags") << 6 << changed(6, 2) << disagrees;
+        QTest::newRow("method stored") << 8 << little(0, 2) << disagrees;
+        QTest::newRow("checksum") << 14 << changed(14, 4) << disagrees;
+        QTest::newRow("packed size") << 18 << changed(18, 4) << disagrees;
+        QTest::newRow("size") << 22 << changed(22, 4) << disagrees;
+        QTest::newRow("sizes 0") << 18 << little(0, 8) << disagrees;
+        QTest::newRow("name") << 30 << QByteArray("[Content_Typez]") << disagrees;
+
+        // The program's parts are zip64 entries: their local header has the field.
+        const int extra = 30 + field16(26);
+        QCOMPARE(field16(28), 20);
+        QCOMPARE(field16(extra), 1);
+        const quint64 packed = field16(18) | static_cast<quint64>(field16(20)) << 16;
+        const quint64 size = field16(22) | static_cast<quint64>(field16(24)) << 16;
+        const QByteArray marks = little(0xffffffff, 4) + little(0xffffffff, 4);
+        QTest::newRow("both sizes in the zip64 field") << 18 << marks + m_workbook.mid(26, extra + 4 - 26) + little(size, 8) + little(packed, 8) << QString();
+        QTest::newRow("a wrong size in the zip64 field") << 18 << marks + m_workbook.mid(26, extra + 4 - 26) + little(size + 1, 8) + little(packed, 8) << disagrees;
+        QTest::newRow("sizes swapped in the zip64 field") << 18 << marks + m_workbook.mid(26, extra + 4 - 26) + little(packed, 8) + little(size, 8) << disagrees;
+        QTest::newRow("no room in the zip64 field") << 18 << marks + m_workbook.mid(26, extra + 2 - 26) + little(8, 2) + little(size, 8) + little(packed, 8) << disagrees;
+    }
+    void zipLocalHeader()
+    {
+        QFETCH(int, at);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QByteArray patched = m_workbook;
+        patched.replace(at, bytes.size(), bytes);
+        QCOMPARE(patched.size(), m_workbook.size());
+        const QString path = m_dir.filePath(QStringLiteral("patched.xlsx"));
+        QVERIFY(writeFile(path, patched));
+        int entries = 0;
+        QString error;
+        QCOMPARE(readAll(path, entries, error), reason.isEmpty());
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    // A zip file of exactly 65,535 entries, as minizip writes it: with that count in its end
+    // record and no zip64 end record, which it writes only for more.
+    void zipOfMostEntriesWithoutZip64()
+    {
+        const int count = 65535;
+        const QString path = m_dir.filePath(QStringLiteral("many.zip"));
+        zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+        QVERIFY(zip);
+        bool written = true;
+        for (int i = 0; written && i < count; ++i) {
+            const QByteArray name = "part" + QByteArray::number(i) + ".txt";
+            const QByteArray content = "entry " + QByteArray::number(i);
+            written = zipOpenNewFileInZip64(zip, name.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, 0 /* stored */,
+                                            Z_DEFAULT_COMPRESSION, 0) == ZIP_OK
+                && zipWriteInFileInZip(zip, content.constData(), static_cast<unsigned>(content.size())) == ZIP_OK
+                && zipCloseFileInZip(zip) == ZIP_OK;
+        }
+        QVERIFY(zipClose(zip, nullptr) == ZIP_OK && written);
+        // A sound zip file, its count in the end record, with no zip64 end record before it.
+        QProcess unzip;
+        unzip.start(QStringLiteral(PELKO_UNZIP), {"-tq", path});
+        QVERIFY(unzip.waitForFinished(120000));
+        QVERIFY2(unzip.exitCode() == 0, unzip.readAllStandardOutput().constData());
+        const QByteArray zipped = file(path);
+        const int end = zipped.size() - 22;
+        QCOMPARE(zipped.mid(end, 4), QByteArray("PK\x05\x06"));
+        QCOMPARE(zipped.mid(end + 8, 4), QByteArray("\xff\xff\xff\xff"));
+        QVERIFY(zipped.mid(end - 20, 4) != QByteArray("PK\x06\x07"));
+
+        int entries = 0;
+        QString error;
+        QVERIFY2(readAll(path, entries, error), qPrintable(error));
+        QCOMPARE(entries, count);
+    }
+
+    // A part of more than 4 GiB, its sizes in zip64 fields in the local header and the
+    // directory, as the program writes its parts: it reads whole, to its size.
+    void zipPartOver4GiB()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("large.zip"));
+        const QByteArray block(1 << 20, 'x');
+        const quint64 blocks = 4200;
+        zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+        QVERIFY(zip);
+        bool written = zipOpenNewFileInZip64(zip, "large.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 1)
+            == ZIP_OK;
+        for (quint64 i = 0; written && i < blocks; ++i)
+            written = zipWriteInFileInZip(zip, block.constData(), static_cast<unsigned>(block.size())) == ZIP_OK;
+        QVERIFY(written && zipCloseFileInZip(zip) == ZIP_OK);
+        QVERIFY(zipClose(zip, nullptr) == ZIP_OK);
+
+        ZipReader archive(QFile::encodeName(path).toStdString());
+        std::string error;
+        QVERIFY2(archive.open(error), error.c_str());
+        QCOMPARE(archive.entries().size(), size_t(1));
+        QCOMPARE(archive.entries().front().size, blocks * static_cast<quint64>(block.size()));
+        quint64 size = 0;
+        bool same = true;
+        QVERIFY2(archive.read(archive.entries().front(),
+                              [&](const char *data, size_t piece) {
+                                  same = same && std::all_of(data, data + piece, [](char c) { return c == 'x'; });
+                                  size += piece;
+                                  return true;
+                              },
+                              error),
+                 error.c_str());
+        QVERIFY(same);
+        QCOMPARE(size, blocks * static_cast<quint64>(block.size()));
+    }
+
+    // What makes the workbook not whole, told apart for the message: a fault of the zip file
+    // itself, which a full temporary folder does not make, or one in what its parts hold.
+    void workbookFaultKinds_data()
+    {
+        QTest::addColumn<int>("at"); // a byte changed, or -1
+        QTest::addColumn<int>("cutAt"); // the size it is cut to, or -1
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("zipFault");
+        QTest::newRow("a sheet more than made") << -1 << -1 << "a sheet that was not made" << false;
+        QTest::newRow("local header") << 6 << -1 << "is not where the directory says" << true;
+        QTest::newRow("cut short") << -1 << m_workbook.size() - 1 << "no end record" << true;
+    }
+    void workbookFaultKinds()
+    {
+        QFETCH(int, at);
+        QFETCH(int, cutAt);
+        QFETCH(QString, reason);
+        QFETCH(bool, zipFault);
+        QByteArray damaged = m_workbook;
+        if (at >= 0)
+            damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        if (cutAt >= 0)
+            damaged.truncate(cutAt);
+        const QString path = m_dir.filePath(QStringLiteral("fault.xlsx"));
+        QVERIFY(writeFile(path, damaged));
+        // No sheet was made: the workbook's summary is one too many.
+        WorkbookCheck check(QFile::encodeName(path).toStdString(), {});
+        std::string error;
+        QVERIFY(!check.run(error));
+        QVERIFY2(QString::fromStdString(error).contains(reason), error.c_str());
+        QCOMPARE(check.zipFault(), zipFault);
     }
 };
 
