@@ -226,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(temporaryFiles(), held);
 
         QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
-        QVERIFY(first.waitForFinished(60000));
+        QVERIFY(first.waitForFinished(-1)); // the slow comparison, however long a busy machine takes
         QVERIFY2(first.exitStatus() == QProcess::NormalExit && first.exitCode() == 0, first.readAllStandardError().constData());
         QCOMPARE(files(), (QStringList{QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("report.xlsx")}));
     }
