@@ -3,9 +3,11 @@
 # same generated pairs of databases:
 #   run_dbcompare_bench.sh [build dir (default: build)] [--10m] [runs (default: 3)]
 # The 1M pair holds 1,000,000 keyed rows and 200,000 keyless rows on each side with 1,000
-# differences; --10m adds a pair ten times that size (10,000 differences), which takes a
-# while to generate. Each program runs the given number of times on each pair, its
-# standard output into a pipe; the fastest run and the highest peak memory are printed.
+# differences; the 1M-200k pair holds the same rows with 200,000 differences, so that the
+# report is large; --10m adds a pair ten times the size of the first (10,000 differences),
+# which takes a while to generate. Each program runs the given number of times on each
+# pair, its standard output into a pipe; the fastest run and the highest peak memory are
+# printed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
@@ -53,14 +55,15 @@ pair() {
     ours=($(measure "$program" -d "$db1" -c "$db2" -o "$work/report.xlsx"))
     theirs=($(measure sqldiff "$db1" "$db2"))
     awk -v l="$label" -v ot="${ours[0]}" -v om="${ours[1]}" -v st="${theirs[0]}" -v sm="${theirs[1]}" 'BEGIN {
-        printf "%-4s | %8.2f s | %8.1f MB | %8.2f s | %8.1f MB | %6.2fx\n", l, ot, om / 1024, st, sm / 1024, (st > 0 ? ot / st : 0) }'
+        printf "%-7s | %8.2f s | %8.1f MB | %8.2f s | %8.1f MB | %6.2fx\n", l, ot, om / 1024, st, sm / 1024, (st > 0 ? ot / st : 0) }'
     rm -f "$db1" "$db2" "$work/report.xlsx"
 }
 
 results="$work/results"
 pair 1M 1000000 200000 1000 >>"$results"
+pair 1M-200k 1000000 200000 200000 >>"$results"
 [ "$large" -eq 1 ] && pair 10M 10000000 2000000 10000 >>"$results"
 echo
 echo "fastest of $runs runs, highest peak memory (maximum resident set)"
-echo "pair | vyt-dbcompare        | peak        | sqldiff    | peak        | time ratio"
+echo "pair    | vyt-dbcompare        | peak        | sqldiff    | peak        | time ratio"
 cat "$results"

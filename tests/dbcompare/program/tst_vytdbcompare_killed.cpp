@@ -11,8 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +89,56 @@ class TestVytDbCompareKilled : public QObject
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!temporaryFiles().isEmpty() || program.state() == QProcess::NotRunning, 30000);
         QCOMPARE(program.state(), QProcess::Running);
+    }
+
+    // Stops the program once it holds its temporary file, as every run holds its file while
+    // it lasts: a lock on the file, taken as another run's clean-up takes it, then fails.
+    // The file is tried only while the program is stopped, so that the test's own lock never
+    // meets the program's as it takes it; otherwise the program goes on and is tried again.
+    void stopOnceItHoldsItsFile(QProcess &program) const
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() != QProcess::Running || stoppedHoldingItsFile(pid_t(program.processId())),
+                                 30000);
+        QCOMPARE(program.state(), QProcess::Running);
+    }
+
+    bool stoppedHoldingItsFile(pid_t pid) const
+    {
+        if (::kill(pid, SIGSTOP) != 0)
+            return false;
+        for (char state = processState(pid); state != 'T'; state = processState(pid)) {
+            if (state == 0 || state == 'Z' || state == 'X')
+                return false;
+            ::sched_yield();
+        }
+        const QStringList held = temporaryFiles();
+        if (held.size() == 1 && lockedElsewhere(path(held.constFirst())))
+            return true;
+        ::kill(pid, SIGCONT);
+        return false;
+    }
+
+    // The state letter of /proc/<pid>/stat ('T' once stopped), or 0 when there is none.
+    static char processState(pid_t pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        // The name in parentheses before it may hold any character.
+        const QByteArray line = stat.readAll();
+        const int end = line.lastIndexOf(") ");
+        return end < 0 || end + 2 >= line.size() ? 0 : line.at(end + 2);
+    }
+
+    // Whether another descriptor holds the file's lock.
+    static bool lockedElsewhere(const QString &file)
+    {
+        const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(descriptor); // with any lock it took
+        return locked;
     }
 
     QStringList temporaryFiles() const
@@ -167,13 +220,13 @@ private Q_SLOTS:
         QProcess first;
         startWritingUnderTemporaryName(first);
         // Held where it is while the other run goes.
-        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+        stopOnceItHoldsItsFile(first);
         const QStringList held = temporaryFiles();
         runToTheSameReport();
         QCOMPARE(temporaryFiles(), held);
 
         QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
-        QVERIFY(first.waitForFinished(60000));
+        QVERIFY(first.waitForFinished(-1)); // the slow comparison, however long a busy machine takes
         QVERIFY2(first.exitStatus() == QProcess::NormalExit && first.exitCode() == 0, first.readAllStandardError().constData());
         QCOMPARE(files(), (QStringList{QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("report.xlsx")}));
     }

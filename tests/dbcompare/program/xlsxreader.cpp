@@ -202,7 +202,8 @@ XlsxReader::CellRows XlsxReader::readSheet(const QString &entryName)
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("c"))
             continue;
         const QString reference = xml.attributes().value("r").toString();
-        const int row = reference.mid(reference.indexOf(QRegularExpression(QStringLiteral("[0-9]")))).toInt() - 1;
+        static const QRegularExpression digit(QStringLiteral("[0-9]"));
+        const int row = reference.mid(reference.indexOf(digit)).toInt() - 1;
         const int column = columnOf(reference);
         const QString type = xml.attributes().value("t").toString();
         Cell cell;

@@ -1,0 +1,78 @@
+#include "dbcomparetestcase.h"
+
+// The comparison program on tables of many rows: larger than its buffers, and more lines
+// than a sheet holds.
+class TestVytDbCompareLargeTables : public DbCompareTestCase
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Tables larger than every buffer of the program (its temporary files' and SQLite's
+    // sort memory), keyed and keyless: the counts and the lines listed are exact.
+    void largeTables()
+    {
+        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+        const QStringList schema{"CREATE TABLE items(id INTEGER PRIMARY KEY, code TEXT, qty INTEGER)",
+                                 "CREATE TABLE events(part INTEGER, what TEXT)"};
+        QVERIFY(makeDatabase(path("a.db"), schema + QStringList{
+            numbers.arg(200000) + "INSERT INTO items SELECT i, printf('code %06d', i), i % 97 FROM n",
+            // Each part four times.
+            numbers.arg(200000) + "INSERT INTO events SELECT i % 50000, 'seen' FROM n"}));
+        QVERIFY(makeDatabase(path("b.db"), schema + QStringList{
+            // Every 1000th row changed, every 400th from the 7th on removed, 300 added.
+            numbers.arg(200000) + "INSERT INTO items SELECT i, printf('code %06d', i), "
+                                  "CASE WHEN i % 1000 = 0 THEN -1 ELSE i % 97 END FROM n WHERE i % 400 <> 7",
+            numbers.arg(300) + "INSERT INTO items SELECT 200000 + i, 'new', 0 FROM n",
+            // One copy fewer of parts 1 to 20000, two copies of a new one.
+            numbers.arg(200000) + "INSERT INTO events SELECT i % 50000, 'seen' FROM n WHERE i > 20000",
+            "INSERT INTO events VALUES (-1, 'new'), (-1, 'new')"}));
+
+        const Run run = compare(path("a.db"), path("b.db"));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QStringList());
+        QCOMPARE(run.out.filter(QStringLiteral("] table ")),
+                 (QStringList{"[1/2] table events: rows added: 2, removed: 20000, changed: 0",
+                              "[2/2] table items: rows added: 300, removed: 500, changed: 200"}));
+
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        QCOMPARE(summaryLine(workbook, "items").mid(1, 6),
+                 (QStringList{"in both", "primary key (id)", "none", "300", "500", "200"}));
+        QCOMPARE(summaryLine(workbook, "events").mid(1, 6),
+                 (QStringList{"in both", "whole row (no primary key)", "none", "2", "20000", "0"}));
+        const Rows items = workbook.rows(summaryLine(workbook, "items").value(7));
+        QVERIFY(containsInOrder(items, {{"Changed values (values: 200, rows: 200)"}, {"Key"}, {"id=1000", "qty", "30", "-1"},
+                                        {"id=200000", "qty"}, {"Rows removed: only in DB1 (500)"}, {"id"},
+                                        {"7", "code 000007", "7"}, {"199607", "code 199607", "78"},
+                                        {"Rows added: only in DB2 (300)"}, {"id"}, {"200001", "new", "0"}, {"200300", "new", "0"}}));
+        QCOMPARE(sectionMismatch(items), QString());
+        const Rows events = workbook.rows(summaryLine(workbook, "events").value(7));
+        QVERIFY(containsInOrder(events, {{"Rows removed: only in DB1 (20000)"}, {"part", "what"}, {"1", "seen"}, {"2", "seen"},
+                                         {"20000", "seen"}, {"Rows added: only in DB2 (2)"}, {"part", "what"}, {"-1", "new"},
+                                         {"-1", "new"}}));
+        QCOMPARE(sectionMismatch(events), QString());
+    }
+
+    // A sheet holds at most 1048576 rows: the lines beyond are counted but not listed, and
+    // the sheet's last row says so.
+    void sheetRowLimit()
+    {
+        QVERIFY(makeDatabase(path("a.db"), {"CREATE TABLE many(x)"}));
+        QVERIFY(makeDatabase(path("b.db"), {"CREATE TABLE many(x)",
+                                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100000) "
+                                            "INSERT INTO many SELECT 7 FROM n"}));
+        const Run run = compare(path("a.db"), path("b.db"));
+        QCOMPARE(run.exitCode, 0);
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        QCOMPARE(summaryLine(workbook, "many").value(4), QStringLiteral("1100000"));
+        const Rows sheet = workbook.rows(summaryLine(workbook, "many").value(7));
+        QCOMPARE(sheet.size(), 1048576);
+        QVERIFY(containsInOrder(sheet, {{"Rows added: only in DB2 (1100000)"}, {"x"}, {"7"}}));
+        QCOMPARE(sheet.constLast().value(0), QStringLiteral("Further lines are not listed: a worksheet holds at most 1048576 rows."));
+        QCOMPARE(sheet[sheet.size() - 2], QStringList{"7"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVytDbCompareLargeTables)
+#include "tst_vytdbcompare_largetables.moc"
