@@ -196,7 +196,7 @@ private Q_SLOTS:
             << QStringList{"CREATE TABLE parts(id INTEGER PRIMARY KEY, name TEXT DEFAULT 'a b', price REAL CHECK(price>=0))",
                            "CREATE INDEX parts_name ON parts(name)",
                            "CREATE VIEW cheap AS SELECT name FROM parts WHERE price<1 AND name<>'x  y'"}
-            << QStringList{"CREATE TABLE parts (\n  id INTEGER  PRIMARY KEY,\n  name TEXT DEFAULT 'a b',\n  price REAL CHECK ( price >= 0 )\n)",
+            << QStringList{"CREATE TABLE parts (\n  id INTEGER  PRIMARY KEY,\n  name TEXT DEFAULT 'a b',\n  price REAL CHECK ( price>=0 )\n)",
                            "CREATE INDEX parts_name ON parts ( name )",
                            "CREATE VIEW cheap AS\n    SELECT name\n    FROM parts\n    WHERE price < 1\n      AND name <> 'x  y'"}
             << false << 1;
