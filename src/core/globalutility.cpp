@@ -209,7 +209,7 @@ public:
     // The digest of the rest of the file; empty when a read fails.
     QByteArray digest(QFile &file)
     {
-        if (!m_context || !EVP_DigestInit_ex(m_context, sha256(), nullptr))
+        if (!begin())
             return QByteArray();
         for (;;) {
             const qint64 n = file.read(m_buffer.get(), kBlockSize);
@@ -220,6 +220,22 @@ public:
             if (!EVP_DigestUpdate(m_context, m_buffer.get(), size_t(n)))
                 return QByteArray();
         }
+        return end();
+    }
+
+    // The digest of bytes in memory.
+    QByteArray digest(const QByteArray &bytes)
+    {
+        if (!begin() || !EVP_DigestUpdate(m_context, bytes.constData(), size_t(bytes.size())))
+            return QByteArray();
+        return end();
+    }
+
+private:
+    bool begin() { return m_context && EVP_DigestInit_ex(m_context, sha256(), nullptr); }
+
+    QByteArray end()
+    {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
         if (!EVP_DigestFinal_ex(m_context, digest, &length))
@@ -227,7 +243,6 @@ public:
         return QByteArray(reinterpret_cast<const char *>(digest), int(length));
     }
 
-private:
     // With OpenSSL 3 the implementation is looked up once for the process: a lookup on every
     // file would take a lock that all report threads share.
     static const EVP_MD *sha256()
@@ -271,6 +286,13 @@ QByteArray GlobalUtility::getFileHash(const QString &filePath, QCryptographicHas
     if (algorithm == QCryptographicHash::Sha256)
         return Sha256Scratch::forThisThread().digest(file);
     return qtDigest(file, algorithm);
+}
+
+QByteArray GlobalUtility::getBytesHash(const QByteArray &bytes, QCryptographicHash::Algorithm algorithm) const
+{
+    if (algorithm == QCryptographicHash::Sha256)
+        return Sha256Scratch::forThisThread().digest(bytes);
+    return QCryptographicHash::hash(bytes, algorithm);
 }
 
 QString GlobalUtility::threadConnectionName()

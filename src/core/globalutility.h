@@ -40,6 +40,9 @@ public:
 
     void installMessageHandler();
     QByteArray getFileHash(const QString &filePath, QCryptographicHash::Algorithm algorithm) const;
+    // The same digest of bytes already read, for a caller that reads the file once for all
+    // it makes of it.
+    QByteArray getBytesHash(const QByteArray &bytes, QCryptographicHash::Algorithm algorithm) const;
 
 private:
     explicit GlobalUtility(QObject *parent = nullptr);

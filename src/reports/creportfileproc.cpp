@@ -2,13 +2,13 @@
 
 #include "creportcounter.h"
 #include "globalutility.h"
+#include "reportfilebytes.h"
 #include "reporttables.h"
 #include "threadstatements.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
@@ -188,6 +188,12 @@ CReportFileProc::~CReportFileProc() = default;
 void CReportFileProc::setPath(const QString &path)
 {
     m_path = path;
+}
+
+void CReportFileProc::setContent(const QByteArray &bytes)
+{
+    m_content = bytes;
+    m_contentGiven = true;
 }
 
 void CReportFileProc::setDatabase(const QSqlDatabase &db)
@@ -427,15 +433,30 @@ bool CReportFileProc::readAndWrite(const FileIdStep &fileIdStep, int reportFileI
         qDebug() << "[CReportFileProc]" << "(processFile)" << "ERROR: path is not set!";
         return false;
     }
-    // A file that cannot be opened reads as empty text.
-    QFile file(m_path);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (!parseText(decodeReportText(bytes)))
+    QByteArray bytes;
+    if (!readContent(&bytes) || !parseText(decodeReportText(bytes)))
         return false;
     // In update mode also a file that now holds no report: its stored reports go.
     if ((!m_reports.isEmpty() || m_update || step || fileIdStep) && !writeAllReports(fileIdStep, reportFileId, step))
         return false;
     qDebug() << "[CReportFileProc]" << "(processFile)" << "Processed" << m_reports.size() << "REPORTS of" << m_path;
+    return true;
+}
+
+// The content given by the caller, or else the file's own. A file that cannot be opened
+// reads as empty text; one that is no regular file, or whose read fails, is not processed.
+bool CReportFileProc::readContent(QByteArray *bytes) const
+{
+    if (m_contentGiven) {
+        *bytes = m_content;
+        return true;
+    }
+    const ReportFileBytes read = ReportFileBytes::read(m_path);
+    if (read.refused()) {
+        qDebug() << "[CReportFileProc]" << "(processFile)" << "ERROR: cannot read" << m_path << read.reason();
+        return false;
+    }
+    *bytes = read.bytes();
     return true;
 }
 

@@ -29,13 +29,14 @@ class QSqlQuery;
 // serial number is updated in place (its id kept), the others are stored new, and the
 // file's reports that the text no longer holds are removed with their results.
 //
-// A file is stored all or nothing. processFile first reads and parses the whole file
-// without any lock; a rejected report ends it with false before anything is written. Then
-// it takes reportWriteMutex once, begins one transaction ("BEGIN IMMEDIATE"), writes every
-// report with its results, runs the caller's step, and commits. Any failure (of a report,
-// of the step, or of the commit) rolls the whole transaction back and returns false, so
-// nothing of the file that this call would have written stays in the database; rows that
-// were there before the call (a changed file's earlier reports, the file's own row) stay.
+// A file is stored all or nothing. processFile first reads the whole file (through one
+// open, refusing anything but a regular file) and parses it without any lock; a rejected
+// report ends it with false before anything is written. Then it takes reportWriteMutex
+// once, begins one transaction ("BEGIN IMMEDIATE"), writes every report with its results,
+// runs the caller's step, and commits. Any failure (of a report, of the step, or of the
+// commit) rolls the whole transaction back and returns false, so nothing of the file that
+// this call would have written stays in the database; rows that were there before the
+// call (a changed file's earlier reports, the file's own row) stay.
 //
 // The step lets the caller put its own statement into the same transaction (the per-file
 // task stores the file's hash there). It is called once, after the last report, with this
@@ -64,6 +65,10 @@ public:
     ~CReportFileProc() override;
 
     void setPath(const QString &path);
+    // The file's content as the caller has read it: processFile then parses these bytes and
+    // does not read the file itself, so that what the caller made of the same bytes (the
+    // per-file task's hash) belongs to exactly the reports stored.
+    void setContent(const QByteArray &bytes);
     void setDatabase(const QSqlDatabase &db);
     // Emits fileIsToUpdate(path) when true, fileIsNew(path) when false: call after setPath.
     void setUpdate(bool update);
@@ -110,6 +115,7 @@ private:
     static QString convertDate(const QString &value);
 
     bool readAndWrite(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step);
+    bool readContent(QByteArray *bytes) const;
     bool writeAllReports(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step);
     bool writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests);
     bool updateAllReports(int reportFileId);
@@ -133,6 +139,8 @@ private:
     };
 
     QString m_path;
+    QByteArray m_content;
+    bool m_contentGiven = false;
     QSqlDatabase m_db;
     // This thread's catalogue of m_db, taken on the first lookup.
     QHash<QString, int> m_catalogue;

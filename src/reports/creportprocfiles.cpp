@@ -4,6 +4,7 @@
 #include "creportcounter.h"
 #include "creportfileproc.h"
 #include "globalutility.h"
+#include "reportfilebytes.h"
 #include "reporttables.h"
 #include "threadstatements.h"
 
@@ -239,8 +240,18 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
     }
     const QString key = QDir(reportsFolder).relativeFilePath(absolute);
     qDebug() << "[CReportProc]" << "(processFile)" << "Processing file" << absolute;
-    const QByteArray digest = GlobalUtility::instance()->getFileHash(absolute, QCryptographicHash::Sha256);
+    // Read once: the hash and the reports are made of the same bytes, whatever happens to
+    // the file meanwhile. What is no regular file by now is not read and counts as failed.
+    const ReportFileBytes content = ReportFileBytes::read(absolute);
+    if (content.refused()) {
+        qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: cannot read" << absolute << content.reason();
+        countFile(&CReportCounter::skippedFile, key);
+        return false;
+    }
     // An unreadable file hashes to the empty text, which is stored as such (not as NULL).
+    const QByteArray digest = content.status() == ReportFileBytes::FILE_READ
+        ? GlobalUtility::instance()->getBytesHash(content.bytes(), QCryptographicHash::Sha256)
+        : QByteArray();
     const QString hash = digest.isEmpty() ? QStringLiteral("") : QString::fromLatin1(digest.toHex());
     qDebug() << "[CReportProc]" << "(processFile)" << "HASH of" << key << hash;
 
@@ -265,6 +276,7 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
 
     CReportFileProc fileProc;
     fileProc.setPath(absolute);
+    fileProc.setContent(content.bytes());
     fileProc.setDatabase(db);
     fileProc.setUpdate(changed);
     // A new file's row, its reports and its hash land in one transaction, or none of them:

@@ -38,6 +38,10 @@ bool FileGlobberWorker::walk(const QString &path, const QStringList &filters)
             break;
         it.next();
         const QFileInfo info = it.fileInfo();
+        // Regular files only, links followed: the iterator leaves a bare named pipe out but
+        // takes a link to one, to a socket or to a device, which the task could not read.
+        if (!info.isFile())
+            continue;
         const QString absolute = info.absoluteFilePath();
         qDebug() << "[FileGlobberWorker]" << "(doWork)" << "collected" << absolute;
         // Let the requests queued to this worker land (a stop, or a further request that

@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
-// Walks a report folder and its subfolders on the collection thread and lists the files
-// whose names match the filters. Every file is announced as it is found; the whole list
+// Walks a report folder and its subfolders on the collection thread and lists the regular
+// files (links followed) whose names match the filters. Every file is announced as it is found; the whole list
 // follows at the end of the walk (empty when the walk was stopped).
 class FileGlobberWorker : public QObject
 {

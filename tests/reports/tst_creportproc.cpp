@@ -1,4 +1,5 @@
 #include "core/messagecollector.h"
+#include "core/specialfiles.h"
 #include "creportcounter.h"
 #include "creportproc.h"
 #include "pipelinetestdb.h"
@@ -62,6 +63,8 @@ class TestCReportProc : public QObject
     QTemporaryDir m_folder;
     std::unique_ptr<CReportProc> m_proc;
     QStringList m_events;
+    // Named pipes in the report folder.
+    QStringList m_fifos;
 
     static QString url(const QString &path) { return QUrl::fromLocalFile(path).toString(); }
     static QVariant setting(const QString &key)
@@ -179,7 +182,17 @@ private Q_SLOTS:
         QDir(m_folder.path()).removeRecursively();
         QDir().mkpath(m_folder.path());
     }
-    void cleanup() { m_proc.reset(); }
+    void cleanup()
+    {
+        // A task of a failed run that still waits in the open of a pipe is let go.
+        for (const QString &fifo : qAsConst(m_fifos)) {
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        m_fifos.clear();
+        m_proc.reset();
+    }
 
     // Runs first, while the settings are still empty.
     void freshController()
@@ -407,6 +420,63 @@ private Q_SLOTS:
         QVERIFY2(done < 300, qPrintable(QString::number(done)));
         QCOMPARE(CReportCounter::instance()->newFiles(), done);
         QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), done);
+    }
+
+    // A report tree whose folders hold, beside the reports, a named pipe and *.txt links to
+    // it, to a socket and to /dev/zero: they are not collected, the run ends with the
+    // reports alone counted, and STOP half way ends it as well. A task that waited on the
+    // pipe or read the device would hold the run, and with it the page's PAUSE and STOP,
+    // for ever; with such entries in every folder some would be under way by then.
+    void treeWithPipeSocketAndDevice_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("run to its end") << false;
+        QTest::newRow("STOP half way") << true;
+    }
+    void treeWithPipeSocketAndDevice()
+    {
+        QFETCH(bool, stop);
+        const int reports = 300;
+        writeCorpus(reports);
+        const QStringList folders = QDir(m_folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot) << QString();
+        for (const QString &folder : folders) {
+            const QDir dir(m_folder.filePath(folder));
+            const auto special = [&dir](const char *name) { return dir.filePath(QLatin1String(name)); };
+            m_fifos << special("pipe.txt");
+            QVERIFY(SpecialFiles::makeFifo(special("pipe.txt")));
+            QVERIFY(SpecialFiles::makeSocket(special("socket")));
+            QVERIFY(QFile::link(special("pipe.txt"), special("pipelink.txt")));
+            QVERIFY(QFile::link(special("socket"), special("socketlink.txt")));
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), special("zerolink.txt")));
+        }
+        QCOMPARE(m_fifos.size(), 8);
+
+        CReportProc *proc = makeController();
+        if (stop) {
+            connect(CReportCounter::instance(), &CReportCounter::newFilesChanged, proc, [proc, reports] {
+                if (CReportCounter::instance()->newFiles() == reports / 2)
+                    proc->cancelProcessing();
+            });
+        }
+        proc->startProcessing();
+        waitForFinish(proc);
+        QCoreApplication::processEvents();
+        const CReportCounter *c = CReportCounter::instance();
+        QCOMPARE(c->foundFiles(), reports);
+        QCOMPARE(c->skippedFiles(), 0);
+        QCOMPARE(c->newFiles(), hashedFiles());
+        if (stop) {
+            const int cancelled = m_events.indexOf(QStringLiteral("state 4"));
+            QVERIFY(cancelled > 0);
+            QCOMPARE(m_events.mid(cancelled),
+                     (QStringList{QStringLiteral("state 4"), QStringLiteral("processingCancelled"),
+                                  QStringLiteral("state 12"), QStringLiteral("processingFinished")}));
+        } else {
+            QCOMPARE(hashedFiles(), reports);
+            QCOMPARE(proc->progressValue(), 1.0);
+        }
+        // Nothing of the run is left on the pool.
+        QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 30000);
     }
 
     // A start during a run cancels and waits for the old run, announces its end, and

@@ -1,4 +1,5 @@
 #include "core/messagecollector.h"
+#include "core/specialfiles.h"
 #include "creportcounter.h"
 #include "creportproc.h"
 #include "globalutility.h"
@@ -9,6 +10,83 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+// Replaces a file whole, again and again and without a pause, on a thread of its own, as a
+// program that saves into the report folder does: each new version is written beside the
+// file and renamed over it, alternating between two contents. Stops when destroyed.
+class FileReplacer
+{
+public:
+    FileReplacer(const QString &path, const QByteArray &first, const QByteArray &second)
+        : m_path(QFile::encodeName(path))
+        , m_next(QFile::encodeName(path + QStringLiteral(".next")))
+        , m_versions{first, second}
+        , m_thread([this] { run(); })
+    {
+    }
+    ~FileReplacer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    FileReplacer(const FileReplacer &) = delete;
+    FileReplacer &operator=(const FileReplacer &) = delete;
+
+    // How many times the file has been replaced so far.
+    quint64 replaced() const { return m_replaced.load(); }
+    bool failed() const { return m_failed.load(); }
+
+private:
+    void run()
+    {
+        for (quint64 i = 1; !m_stop; ++i) {
+            const QByteArray &content = m_versions[i % 2];
+            const int fd = ::open(m_next.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const bool written = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+            if (fd >= 0)
+                ::close(fd);
+            if (!written || ::rename(m_next.constData(), m_path.constData()) != 0) {
+                m_failed = true;
+                return;
+            }
+            ++m_replaced;
+        }
+    }
+
+    const QByteArray m_path;
+    const QByteArray m_next;
+    const QByteArray m_versions[2];
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<quint64> m_replaced{0};
+    std::thread m_thread;
+};
+
+// Runs the work on a thread of its own and waits up to twenty seconds for it to end; true
+// when it did. Work still waiting then in the open of the named pipe is let go by a writer
+// that opens the pipe and closes it again, so that a test that fails still ends; work that
+// reads a device for ever is left behind.
+bool endsInTime(const std::function<void()> &work, const QString &fifo)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    if (thread->wait(20000))
+        return true;
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
+    if (!thread->wait(20000))
+        thread.release();
+    return false;
+}
+}
 
 // The per-file task: the decision between new, changed and unchanged files, the rollback of
 // a failing file, the stored hash and the file's key, on the real database.
@@ -108,6 +186,25 @@ class TestCReportProcFile : public QObject
                            .arg(items.join(QLatin1Char(' ')));
         }
         return reports;
+    }
+    // The machines of the reports stored for the key, by date.
+    static QStringList machinesOf(const QString &key)
+    {
+        QSqlQuery query = PipelineTestDb::run(QStringLiteral("SELECT r.machine FROM \"W358REPORT\" r JOIN \"W358REPORTFILE\" f "
+                                                             "ON f.id = r.reportfile WHERE f.filepath = ? ORDER BY r.date"),
+                                              {key});
+        QStringList machines;
+        while (query.next())
+            machines << query.value(0).toString();
+        return machines;
+    }
+    static int resultsOf(const QString &key)
+    {
+        return PipelineTestDb::scalar(QStringLiteral("SELECT COUNT(1) FROM \"W358REPORTRESULT\" t JOIN \"W358REPORT\" r ON "
+                                                     "r.id = t.report JOIN \"W358REPORTFILE\" f ON f.id = r.reportfile "
+                                                     "WHERE f.filepath = ?"),
+                                      {key})
+            .toInt();
     }
     static QList<qint64> reportIds()
     {
@@ -417,6 +514,116 @@ private Q_SLOTS:
                                         QStringLiteral("unchanged 0"), QStringLiteral("skipped 1")}));
         QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), 0);
         QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 0);
+    }
+
+    // A collected file that is no regular file any more when the task reads it (here made
+    // so beforehand): it is opened without waiting and refused, and counts as an error file;
+    // the database stays as it was, with the reports of a file stored before.
+    void notRegularWhenRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("storedBefore");
+        const QStringList kinds{QStringLiteral("named pipe"), QStringLiteral("link to a named pipe"),
+                                QStringLiteral("socket"),     QStringLiteral("link to a socket"),
+                                QStringLiteral("folder"),     QStringLiteral("link to /dev/zero")};
+        for (const QString &kind : kinds)
+            QTest::newRow(qPrintable(kind)) << kind << false;
+        QTest::newRow("stored file, now a named pipe") << QStringLiteral("named pipe") << true;
+        QTest::newRow("stored file, now a link to /dev/zero") << QStringLiteral("link to /dev/zero") << true;
+    }
+    void notRegularWhenRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, storedBefore);
+
+        const QString path = m_folder.filePath(QStringLiteral("r.txt"));
+        const QString fifo = kind.startsWith(QLatin1String("link")) ? m_folder.filePath(QStringLiteral("pipe")) : path;
+        const QString socket = kind.startsWith(QLatin1String("link")) ? m_folder.filePath(QStringLiteral("socket")) : path;
+        if (storedBefore) {
+            place(QStringLiteral("two_reports.txt"), path);
+            QVERIFY(process(path));
+            counts();
+            CReportCounter::instance()->resetCounters();
+        }
+        QVERIFY(QFile::remove(path) || !storedBefore);
+        if (kind.contains(QLatin1String("named pipe")))
+            QVERIFY(SpecialFiles::makeFifo(fifo));
+        if (kind.contains(QLatin1String("socket")))
+            QVERIFY(SpecialFiles::makeSocket(socket));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        if (kind.startsWith(QLatin1String("link")))
+            QVERIFY(QFile::link(kind.endsWith(QLatin1String("/dev/zero")) ? QStringLiteral("/dev/zero")
+                                    : kind.endsWith(QLatin1String("pipe"))  ? fifo
+                                                                            : socket,
+                                path));
+
+        bool result = true;
+        QVERIFY2(endsInTime([&] { result = process(path); }, fifo), "the task still waits on the file");
+        QVERIFY(!result);
+        QCOMPARE(counts(), (QStringList{QStringLiteral("new 0"), QStringLiteral("changed 0"),
+                                        QStringLiteral("unchanged 0"), QStringLiteral("skipped 1")}));
+        QCOMPARE(rows(QStringLiteral("r.txt")), storedBefore ? 1 : 0);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), storedBefore ? 2 : 0);
+        if (storedBefore)
+            QCOMPARE(storedHash(QStringLiteral("r.txt")).toString(), sha256(QStringLiteral("two_reports.txt")));
+    }
+
+    // A file replaced whole again and again while the task runs: whatever version the task
+    // read, the database holds that version's hash with exactly that version's reports. The
+    // task runs until it has overlapped a replacement often enough that reading the file
+    // twice (once for the hash, once for the reports) would have been caught; every run is
+    // checked.
+    void replacedWhileRead_data()
+    {
+        QTest::addColumn<bool>("rowKept");
+        QTest::newRow("new file every time") << false;
+        QTest::newRow("stored file, changed or unchanged") << true;
+    }
+    void replacedWhileRead()
+    {
+        QFETCH(bool, rowKept);
+        const int overlapsWanted = 200;
+        const int attemptsAllowed = 20000;
+
+        const QString path = m_folder.filePath(QStringLiteral("r.txt"));
+        const QString key = QStringLiteral("r.txt");
+        const QStringList machines{QStringLiteral("SWAP-A"), QStringLiteral("SWAP-B")};
+        QByteArray versions[2];
+        QString hashes[2];
+        for (int v = 0; v < 2; ++v) {
+            versions[v] = fixtureText(QStringLiteral("two_reports.txt")).replace(QStringLiteral("W358-LINE-1"), machines.at(v)).toLatin1();
+            hashes[v] = QString::fromLatin1(QCryptographicHash::hash(versions[v], QCryptographicHash::Sha256).toHex());
+        }
+        writeText(path, QString::fromLatin1(versions[0]));
+
+        int overlaps = 0;
+        int attempts = 0;
+        {
+            FileReplacer replacer(path, versions[0], versions[1]);
+            for (; overlaps < overlapsWanted && attempts < attemptsAllowed && !replacer.failed(); ++attempts) {
+                if (!rowKept)
+                    PipelineTestDb::clear();
+                const quint64 before = replacer.replaced();
+                QVERIFY(process(path));
+                if (replacer.replaced() != before)
+                    ++overlaps;
+
+                const QString stored = storedHash(key).toString();
+                const int version = hashes[0] == stored ? 0 : hashes[1] == stored ? 1 : -1;
+                QVERIFY2(version != -1, qPrintable(QStringLiteral("run %1: stored hash %2").arg(attempts).arg(stored)));
+                const QStringList expected{machines.at(version), machines.at(version)};
+                const QStringList found = machinesOf(key);
+                QVERIFY2(found == expected, qPrintable(QStringLiteral("run %1: hash of %2, reports of %3")
+                                                           .arg(attempts)
+                                                           .arg(machines.at(version), found.join(QLatin1Char(' ')))));
+                QCOMPARE(resultsOf(key), 8);
+            }
+            QVERIFY(!replacer.failed());
+        }
+        counts();
+        QVERIFY2(overlaps == overlapsWanted,
+                 qPrintable(QStringLiteral("only %1 of %2 runs overlapped a replacement").arg(overlaps).arg(attempts)));
     }
 
     void emptyFileName()

@@ -1,3 +1,4 @@
+#include "core/specialfiles.h"
 #include "fileglobberworker.h"
 
 #include <QDir>
@@ -63,6 +64,18 @@ private Q_SLOTS:
         g.close();
         QVERIFY(QFile::link(outside->path(), m_dir.filePath(QStringLiteral("linkdir"))));
         QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("a.txt")), m_dir.filePath(QStringLiteral("sub/alias.txt"))));
+
+        // Names that are no regular files, bare and behind links named like reports; a
+        // link to a regular file beside them is taken.
+        touch(QStringLiteral("special/report.txt"));
+        const auto special = [this](const char *name) { return m_dir.filePath(QStringLiteral("special/") + name); };
+        QVERIFY(SpecialFiles::makeFifo(special("pipe.txt")));
+        QVERIFY(SpecialFiles::makeSocket(special("socket")));
+        QVERIFY(QFile::link(special("pipe.txt"), special("pipelink.txt")));
+        QVERIFY(QFile::link(special("socket"), special("socketlink.txt")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), special("zerolink.txt")));
+        QVERIFY(QFile::link(special("report.txt"), special("reportlink.txt")));
+        QVERIFY(QFile::link(special("missing.txt"), special("dangling.txt")));
     }
 
     void walk_data()
@@ -71,10 +84,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("tree") << QString() << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.TXT"),
+                                                          QStringLiteral("special/report.txt"),
+                                                          QStringLiteral("special/reportlink.txt"),
                                                           QStringLiteral("sub/alias.txt"), QStringLiteral("sub/d.txt"),
                                                           QStringLiteral("sub/deeper/e.Txt"),
                                                           QStringLiteral("x.txt/inside.txt")};
         QTest::newRow("subfolder") << QStringLiteral("sub/deeper") << QStringList{QStringLiteral("sub/deeper/e.Txt")};
+        // Only regular files, links followed: a pipe, a socket or a device behind a *.txt
+        // link is left out as a bare pipe is (the task would wait on it for ever).
+        QTest::newRow("links to a pipe, a socket and a device")
+            << QStringLiteral("special")
+            << QStringList{QStringLiteral("special/report.txt"), QStringLiteral("special/reportlink.txt")};
         QTest::newRow("missing folder") << QStringLiteral("nothing-here") << QStringList();
         QTest::newRow("folder without matches") << QStringLiteral(".hiddendir/none") << QStringList();
     }
@@ -139,8 +159,8 @@ private Q_SLOTS:
         const QString found = QStringLiteral("found");
         QTest::newRow("second walk runs after the first")
             << false
-            << (QStringList{found, found, found, found, found, found, QStringLiteral("list 6"), found, found, found,
-                            QStringLiteral("list 3")});
+            << (QStringList{found, found, found, found, found, found, found, found, QStringLiteral("list 8"), found,
+                            found, found, QStringLiteral("list 3")});
         QTest::newRow("a later stop ends the first walk and drops the second")
             << true << (QStringList{found, found, QStringLiteral("list 0")});
     }
