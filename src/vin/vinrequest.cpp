@@ -84,6 +84,7 @@ QUrl VinRequest::decodeUrl(const QString &vin, const QString &modelyear) const
 
 void VinRequest::requestDecode(const QString &vin, const QString &modelyear)
 {
+    endRunningRequests();
     qDebug() << "[VINREQUEST]" << "(requestDecode)" << "supportsSsl?" << QSslSocket::supportsSsl()
              << QSslSocket::sslLibraryBuildVersionString() << QSslSocket::sslLibraryVersionString();
     qDebug() << "[VINREQUEST]" << "(requestDecode)" << "Requesting VIN DECODE with VIN [" << vin << "]"
@@ -107,6 +108,21 @@ void VinRequest::requestDecode(const QString &vin, const QString &modelyear)
     connect(reply, &QNetworkReply::errorOccurred, this, &VinRequest::networkError);
     connect(reply, &QNetworkReply::sslErrors, this, &VinRequest::sslErrors);
     emit requestStarted();
+}
+
+void VinRequest::endRunningRequests()
+{
+    // Only the latest request reports: one still running is ended without a word, so that
+    // neither its results nor its failure can arrive after the new one's outcome.
+    const QList<QNetworkReply *> replies = m_manager.findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies) {
+        reply->disconnect(this);
+        if (!reply->isFinished()) {
+            qDebug() << "[VINREQUEST]" << "(requestDecode)" << "ending the earlier request for" << reply->url();
+            reply->abort();
+        }
+        reply->deleteLater();
+    }
 }
 
 void VinRequest::stopRequests()

@@ -50,6 +50,8 @@ QT_WARNING_POP
     QUrl decodeUrl(const QString &vin, const QString &modelyear) const;
 
 public Q_SLOTS:
+    // A new request ends one still running, which then reports nothing: only the latest
+    // request's outcome arrives.
     void requestDecode(const QString &vin, const QString &modelyear);
     void stopRequests();
 
@@ -66,6 +68,7 @@ private Q_SLOTS:
 
 private:
     Accessibility networkAccessibility() const;
+    void endRunningRequests();
 
     QNetworkAccessManager m_manager;
     AccessibilitySource m_accessibilitySource;

@@ -333,26 +333,51 @@ QT_WARNING_POP
         QCOMPARE(m_server.requestCount(), 0);
     }
 
-    void lastFinishedRequestWins()
+    // A request for another VIN while the first one runs: the models, the signals, the CSV
+    // text and the CSV file hold the second VIN's result, also once the first one's late
+    // answer (held by the server until then) has come in.
+    void secondRequestWins_data()
     {
-        // The slow reply is held until the fast one has been shown.
-        m_server.queueHeldReply(200, R"({"Results":[{"Variable":"Make","Value":"SLOW"}]})");
-        m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"FAST"}]})");
+        QTest::addColumn<int>("firstStatus");
+        QTest::addColumn<QByteArray>("firstBody");
+        QTest::newRow("late success") << 200
+                                      << QByteArray(R"({"Results":[{"Variable":"Make","Value":"AUDI"},{},{},{},
+                                                    {"Value":"1 - Check Digit wrong; 4 - VIN corrected"},
+                                                    {"Variable":"Model","Value":"A4"}]})");
+        QTest::newRow("late failure") << 500 << QByteArray(R"({"Message":"Failure"})");
+    }
+    void secondRequestWins()
+    {
+        QFETCH(int, firstStatus);
+        QFETCH(QByteArray, firstBody);
+        m_server.queueHeldReply(firstStatus, firstBody);
+        m_server.setReply(200, R"({"Results":[{"Variable":"Make","Value":"BMW"},{},{},{},{"Value":"0 - VIN decoded clean"},
+                                  {"Variable":"Model","Value":"X5"}]})");
         VinDecode decode(nullptr, m_server.baseUrl());
         QVERIFY(makeLoopbackAccessibleBelow(&decode));
         Recorder recorder(&decode);
-        emit decode.decode(QStringLiteral("AAAAAAAAAAAAAAAAA"), QString());
-        emit decode.decode(QStringLiteral("BBBBBBBBBBBBBBBBB"), QString());
-        QVERIFY2(recorder.settles({QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
-                                   QStringLiteral("success")}),
-                 qPrintable(recorder.events.join(QStringLiteral(", "))));
-        QCOMPARE(rows(decode.dataModel()), QStringList{QStringLiteral("Make=FAST")});
-        QCOMPARE(m_server.heldReplyCount(), 1);
+        emit decode.decode(QStringLiteral("WAUZZZ8K9BA000001"), QString());
+        QTRY_COMPARE(m_server.heldReplyCount(), 1);
+        emit decode.decode(QStringLiteral("5UXWX7C5*BA000000"), QString());
+        const QStringList expected{QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
+                                   QStringLiteral("success")};
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.events.size(), expected.size(), 10000);
+
         m_server.releaseHeldReplies();
-        QVERIFY2(recorder.settles({QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
-                                   QStringLiteral("success"), QStringLiteral("ended"), QStringLiteral("success")}),
-                 qPrintable(recorder.events.join(QStringLiteral(", "))));
-        QCOMPARE(rows(decode.dataModel()), QStringList{QStringLiteral("Make=SLOW")});
+        // Once no reply is left, the first answer has come in or has been refused.
+        QTRY_VERIFY_WITH_TIMEOUT(decode.findChildren<QNetworkReply *>().isEmpty(), 10000);
+        QCOMPARE(rows(decode.dataModel()), (QStringList{QStringLiteral("Make=BMW"), QStringLiteral("Model=X5")}));
+        QCOMPARE(warnings(warningsSource(decode)), QStringList{QStringLiteral("0|Info|VIN decoded clean")});
+        QCOMPARE(recorder.events, expected);
+        const QString csv = QStringLiteral("Variable name,Value\nMake,BMW\nModel,X5\n");
+        QCOMPARE(decode.dataToCsv(), csv);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("vin.csv"));
+        QVERIFY(decode.exportToCsv(QUrl::fromLocalFile(path).toString()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        QCOMPARE(QString::fromLocal8Bit(file.readAll()), csv);
     }
 
     void dataToCsv_data()

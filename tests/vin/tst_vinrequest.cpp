@@ -184,28 +184,53 @@ private Q_SLOTS:
         QVERIFY(recorder.events.isEmpty());
     }
 
-    void twoRequestsInARow()
+    // A second request while the first one runs: only the second one reports. The first
+    // request is held by the server until the second one's outcome is in; released then, its
+    // late success or failure must not arrive. The second request may also fail within the
+    // call, for want of network.
+    void secondRequestEndsTheFirst_data()
     {
-        // The first request is answered last, once the second one's results are in: results
-        // arrive in the order the replies finish.
-        m_server.queueHeldReply(200, R"({"Results":[{"Variable":"Make","Value":"FIRST"}]})");
-        m_server.queueReply(200, R"({"Results":[{"Variable":"Make","Value":"SECOND"},{}]})");
+        QTest::addColumn<int>("firstStatus");
+        QTest::addColumn<bool>("secondReachable");
+        QTest::addColumn<QStringList>("expected");
+        const QString started = QStringLiteral("started");
+        QTest::newRow("late success") << 200 << true
+                                      << QStringList{started, started, QStringLiteral("ended"), QStringLiteral("results 2")};
+        QTest::newRow("late failure") << 500 << true
+                                      << QStringList{started, started, QStringLiteral("ended"), QStringLiteral("results 2")};
+        QTest::newRow("late success after a refused request")
+            << 200 << false << QStringList{started, QStringLiteral("error 2")};
+    }
+    void secondRequestEndsTheFirst()
+    {
+        QFETCH(int, firstStatus);
+        QFETCH(bool, secondReachable);
+        QFETCH(QStringList, expected);
+        m_server.queueHeldReply(firstStatus, R"({"Results":[{"Variable":"Make","Value":"FIRST"}]})");
+        m_server.setReply(200, R"({"Results":[{"Variable":"Make","Value":"SECOND"},{}]})");
         VinRequest request(nullptr, m_server.baseUrl());
-        makeLoopbackAccessible(&request);
+        bool reachable = true;
+        request.setAccessibilitySource([&reachable]() {
+            return reachable ? QNetworkAccessManager::Accessible : QNetworkAccessManager::NotAccessible;
+        });
         Recorder recorder(&request);
         request.requestDecode(QStringLiteral("AAAAAAAAAAAAAAAAA"), QString());
+        QTRY_COMPARE(m_server.heldReplyCount(), 1);
+
+        reachable = secondReachable;
         request.requestDecode(QStringLiteral("BBBBBBBBBBBBBBBBB"), QString());
-        QVERIFY2(settles(recorder, {QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
-                                    QStringLiteral("results 2")}),
-                 qPrintable(recorder.events.join(QStringLiteral(", "))));
-        QCOMPARE(m_server.heldReplyCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.events.size(), expected.size(), 10000);
+        QCOMPARE(recorder.events, expected);
+
+        // Released now, the first answer finds its request ended: once no reply is left,
+        // nothing more has come.
         m_server.releaseHeldReplies();
-        QVERIFY2(settles(recorder, {QStringLiteral("started"), QStringLiteral("started"), QStringLiteral("ended"),
-                                    QStringLiteral("results 2"), QStringLiteral("ended"), QStringLiteral("results 1")}),
-                 qPrintable(recorder.events.join(QStringLiteral(", "))));
-        QCOMPARE(recorder.results.last().at(0).toObject().value(QStringLiteral("Value")).toString(),
-                 QStringLiteral("FIRST"));
-        QCOMPARE(m_server.requestCount(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(managerOf(&request)->findChildren<QNetworkReply *>().isEmpty(), 10000);
+        QCOMPARE(recorder.events, expected);
+        if (secondReachable)
+            QCOMPARE(recorder.results.last().at(0).toObject().value(QStringLiteral("Value")).toString(),
+                     QStringLiteral("SECOND"));
+        QCOMPARE(m_server.requestCount(), secondReachable ? 2 : 1);
     }
 
     void networkAccessibility_data()

@@ -237,6 +237,7 @@ Item {
             // A request left running would answer into the next case.
             vd.stopDecode()
             wait(50)
+            vinServer.releaseHeldReplies()
             vinServer.setReply(200, "{}")
         }
 
@@ -369,6 +370,63 @@ Item {
             // The running request still delivers its outcome.
             successSpy.wait(10000)
             compare(page.state, "successSingle")
+        }
+
+        // A request for another VIN while the first one runs; the server holds the first
+        // answer until the second VIN's results are shown. Once that answer, a success or a
+        // failure, has come in too, the field, the state, the table, the warnings, "Copy All"
+        // and the CSV file all still belong to the second VIN.
+        function test_earlierVinAnswersLate_data() {
+            return [
+                { tag: "late success", status: 200,
+                  body: JSON.stringify({ Results: [{ Variable: "Make", Value: "AUDI" }, {}, {}, {},
+                                                   { Value: "1 - Check Digit wrong; 4 - VIN corrected" },
+                                                   { Variable: "Model", Value: "A4" }] }) },
+                { tag: "late failure", status: 500, body: JSON.stringify({ Message: "Failure" }) }
+            ]
+        }
+
+        function test_earlierVinAnswersLate(data) {
+            var field = helper.child(page, "vinField")
+            field.text = "WAUZZZ8K9BA000001"
+            vinServer.queueHeldReply(data.status, data.body)
+            layout.click(helper.child(page, "requestButton"))
+            tryVerify(function () { return vinServer.heldReplyCount() === 1 }, 10000, "the server holds the request")
+            compare(page.state, "startSingle")
+
+            field.text = validVin
+            compare(page.state, "")
+            helper.reply([{ Variable: "Make", Value: "BMW" }, {}, {}, {}, { Value: "0 - VIN decoded clean" },
+                          { Variable: "Model", Value: "X5" }])
+            layout.click(helper.child(page, "requestButton"))
+            tryCompare(page, "state", "successSingle", 10000)
+
+            vinServer.releaseHeldReplies()
+            tryVerify(function () { return vinReplies.count() === 0 }, 10000, "the first answer is in or refused")
+            compare(page.state, "successSingle")
+            compare(helper.child(page, "resultArea").currentIndex, 2)
+            compare(field.text, validVin)
+            compare(vd.vin, validVin)
+            compare(helper.column(0), ["Make", "Model"])
+            compare(helper.column(1), ["BMW", "X5"])
+            compare(helper.child(page, "warningsTab").title, "Info (1) / Warnings (0) / Errors (0)")
+            compare(helper.entries(helper.openWarnings(page)), ["Info"])
+
+            // "Copy All" from the table's menu, onto the real clipboard, and the CSV file.
+            var csv = "Variable name,Value\nMake,BMW\nModel,X5\n"
+            var table = helper.openResults(page)
+            var cell = helper.cell(table, "BMW")
+            tryVerify(function () { return clipboard.put("something else") })
+            mouseClick(cell, 10, 10, Qt.RightButton)
+            var menu = helper.child(cell, "cellMenu")
+            tryCompare(menu, "opened", true)
+            mouseClick(menu.itemAt(1))
+            tryCompare(menu, "visible", false)
+            tryVerify(function () { return clipboard.read() === csv }, 5000, clipboard.read())
+            page.saveAccepted(testFiles.url("late.csv"))
+            helper.child(page, "messageDialog").close()
+            compare(testFiles.read("late.csv"), csv)
+            compare([successSpy.count, errorSpy.count], [1, 0])
         }
 
         function test_tabTitles() {

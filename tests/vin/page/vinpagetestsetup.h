@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QNetworkReply>
 #include <QQmlContext>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -41,9 +42,26 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The replies of a decoder that are still there: none once every request has delivered
+// its outcome or has been ended.
+class ReplyCounter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReplyCounter(QObject *owner)
+        : m_owner(owner)
+    {
+    }
+    Q_INVOKABLE int count() const { return m_owner->findChildren<QNetworkReply *>().size(); }
+
+private:
+    QObject *m_owner;
+};
+
 // The shared test set-up plus a local HTTPS server that the client trusts and a VIN
-// decoder pointed at it, published to the documents as vinServer and testVinDecode, and
-// the export folder as testFiles. PELKO_SHOT_DIR, when set, is published as shotDir: the
+// decoder pointed at it, published to the documents as vinServer and testVinDecode, the
+// decoder's replies as vinReplies, and the export folder as testFiles. PELKO_SHOT_DIR, when set, is published as shotDir: the
 // screenshot case then saves its pictures there.
 class VinPageTestSetup : public QmlTestSetup
 {
@@ -61,9 +79,11 @@ public Q_SLOTS:
         m_vinDecode = std::make_unique<VinDecode>(nullptr, m_server->baseUrl());
         if (!makeLoopbackAccessibleBelow(m_vinDecode.get()))
             qFatal("the VIN decoder has no request object");
+        m_replies = std::make_unique<ReplyCounter>(m_vinDecode.get());
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("vinServer"), m_server.get());
         context->setContextProperty(QStringLiteral("testVinDecode"), m_vinDecode.get());
+        context->setContextProperty(QStringLiteral("vinReplies"), m_replies.get());
         context->setContextProperty(QStringLiteral("testFiles"), &m_files);
         context->setContextProperty(QStringLiteral("shotDir"), qEnvironmentVariable("PELKO_SHOT_DIR"));
     }
@@ -71,5 +91,6 @@ public Q_SLOTS:
 private:
     std::unique_ptr<VinTestServer> m_server;
     std::unique_ptr<VinDecode> m_vinDecode;
+    std::unique_ptr<ReplyCounter> m_replies;
     TestFiles m_files;
 };
