@@ -1,5 +1,6 @@
 #include "globalutility.h"
 
+#include "fileidentity.h"
 #include "pappcontext.h"
 #include "pelkologger.h"
 
@@ -86,6 +87,17 @@ QString GlobalUtility::appDataPath()
 QString GlobalUtility::databasePath()
 {
     return appDataPath() + QStringLiteral("/tooldb.db");
+}
+
+QString GlobalUtility::databaseWriteRefusal(const QString &path)
+{
+    const QString database = databasePath();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        if (FileIdentity::same(path, database + suffix))
+            return QStringLiteral("Is the program's own database file %1, which must not be overwritten")
+                .arg(QFileInfo(database + suffix).fileName());
+    }
+    return QString();
 }
 
 bool GlobalUtility::setupAppDataLocation()
