@@ -128,7 +128,11 @@ void DBCompare::startProcess()
     }
 
     // The report would replace the program: that comparison and every later one would fail.
-    if (FileIdentity::same(m_outPath, m_toolPath)) {
+    // A relative report path is the program's, which runs in its own folder.
+    const QString report = QFileInfo(m_outPath).isRelative() && !m_outPath.isEmpty()
+        ? QFileInfo(m_toolPath).dir().filePath(m_outPath)
+        : m_outPath;
+    if (FileIdentity::same(report, m_toolPath)) {
         qDebug() << "[DBCOMPARE]" << "(startProcess)" << "ERROR: the report path is the comparison program itself:"
                  << m_outPath << "the comparison is not started";
         Q_EMIT processError(STARTUPERROR);

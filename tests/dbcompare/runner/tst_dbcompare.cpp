@@ -329,17 +329,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("spelling");
         for (const QString &spelling : PathSpelling::kinds())
             QTest::newRow(qPrintable(spelling)) << spelling;
+        // The program runs in its own folder, where it takes a relative report path.
+        QTest::newRow("relative path, another current folder") << QStringLiteral("relative path elsewhere");
     }
     void reportOverTheProgramIsRefused()
     {
         QFETCH(QString, spelling);
         DBCompare runner;
         QVERIFY(runner.available());
-        const PathSpelling report(spelling, runner.toolPath(), m_files.filePath(QStringLiteral("report.xlsx")));
+        const bool elsewhere = spelling == QLatin1String("relative path elsewhere");
+        const PathSpelling report(elsewhere ? QStringLiteral("own path") : spelling, runner.toolPath(),
+                                  m_files.filePath(QStringLiteral("report.xlsx")));
         QVERIFY(report.valid());
+        const QString previousFolder = QDir::currentPath();
+        if (elsewhere)
+            QVERIFY(QDir::setCurrent(m_files.path()));
         runner.setDb1Path(url(m_files.filePath(QStringLiteral("a.db"))));
         runner.setDb2Path(url(m_files.filePath(QStringLiteral("b.db"))));
-        runner.setOutPath(report.url());
+        runner.setOutPath(elsewhere ? QStringLiteral("file:vyt-dbcompare.exe") : report.url());
         const QList<QByteArray> program = PathSpelling::contents({runner.toolPath()});
         SignalLog signalLog(&runner);
         MessageCollector log;
@@ -353,6 +360,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(callFile()));
         QCOMPARE(signalLog.events, QStringList{QStringLiteral("error 1")});
         QCOMPARE(PathSpelling::contents({runner.toolPath()}), program);
+        QVERIFY(QDir::setCurrent(previousFolder));
 
         setPaths(runner, QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("proper.xlsx"));
         runner.startProcess();
