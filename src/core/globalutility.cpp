@@ -1,5 +1,6 @@
 #include "globalutility.h"
 
+#include "fileidentity.h"
 #include "pappcontext.h"
 #include "pelkologger.h"
 
@@ -88,6 +89,17 @@ QString GlobalUtility::databasePath()
     return appDataPath() + QStringLiteral("/tooldb.db");
 }
 
+QString GlobalUtility::databaseWriteRefusal(const QString &path)
+{
+    const QString database = databasePath();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        if (FileIdentity::same(path, database + suffix))
+            return QStringLiteral("Is the program's own database file %1, which must not be overwritten")
+                .arg(QFileInfo(database + suffix).fileName());
+    }
+    return QString();
+}
+
 bool GlobalUtility::setupAppDataLocation()
 {
     const QString path = appDataPath();
@@ -135,6 +147,27 @@ bool firstLinesDiffer(const QString &destHash, const QString &sourceHash, bool *
     QTextStream sourceStream(&source);
     return destStream.readLine() != sourceStream.readLine();
 }
+
+// Whether the installed file's content is no longer what its hash file says: where the hash
+// file's first line is a SHA-256 digest in hexadecimal (as the build writes it), the file's
+// own digest must equal it. A first line of another form names a version only, and says
+// nothing of the content.
+bool contentDiffersFromHash(const QString &file, const QString &hashFile)
+{
+    QFile hash(hashFile);
+    if (!hash.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray line = hash.readLine().trimmed().toLower();
+    const QByteArray digest = QByteArray::fromHex(line);
+    if (digest.size() != 32 || digest.toHex() != line)
+        return false;
+    QFile installed(file);
+    QCryptographicHash content(QCryptographicHash::Sha256);
+    // A file that cannot be read is not known to be damaged, and stays.
+    if (!installed.open(QIODevice::ReadOnly) || !content.addData(&installed))
+        return false;
+    return content.result() != digest;
+}
 }
 
 bool GlobalUtility::copyToAppData(const QString &sourcePath, const QString &destSubfolder, bool checkHash)
@@ -165,7 +198,13 @@ bool GlobalUtility::copyToAppData(const QString &sourcePath, const QString &dest
         const bool differ = firstLinesDiffer(destHash, sourceHash, &readable);
         if (readable)
             qDebug() << "[GlobalUtility]" << "(copyToAppData)" << "hashCheck result:" << differ;
-        if (!differ) {
+        // An installed file damaged since (overwritten by an export, say) heals as a
+        // deleted one does.
+        const bool damaged = readable && !differ && contentDiffersFromHash(destFile, destHash);
+        if (damaged)
+            qDebug() << "[GlobalUtility]" << "(copyToAppData)"
+                     << "WARN: installed file does not match its hash file -> writeToDisk set to true";
+        if (!differ && !damaged) {
             qDebug() << "[GlobalUtility]" << "(copyToAppData)" << "files are unchanged";
             return true;
         }

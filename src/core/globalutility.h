@@ -20,6 +20,10 @@ public:
 
     static QString appDataPath();
     static QString databasePath();
+    // Why a file about to be written at the path must not be: the path names the program's
+    // database file or one of SQLite's companions of it ("-wal", "-shm", "-journal"), by any
+    // spelling (FileIdentity). Empty when it names none of them.
+    static QString databaseWriteRefusal(const QString &path);
     static bool setupAppDataLocation();
     static bool copyToAppData(const QString &sourcePath, const QString &destSubfolder, bool checkHash);
 

@@ -3,6 +3,7 @@
 #include "writetarget.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -23,6 +24,23 @@ QString noSpace()
 #else
     return QStringLiteral("No space left on device");
 #endif
+}
+
+// The system's temporary folder. QDir::tempPath() is empty where TMPDIR names a folder that
+// does not exist; the system's own folder is taken then, as other programs take it, and
+// where that is missing too, the folder that TMPDIR names is the reason.
+QString temporaryFolder(QString *error)
+{
+    const QString folder = QDir::tempPath();
+    if (!folder.isEmpty())
+        return folder;
+#ifdef Q_OS_UNIX
+    const QString system = QStringLiteral("/tmp");
+    if (QFileInfo(system).isDir())
+        return system;
+#endif
+    *error = QStringLiteral("The temporary folder %1 does not exist").arg(qEnvironmentVariable("TMPDIR"));
+    return QString();
 }
 }
 
@@ -45,8 +63,11 @@ bool InPlaceWrite::open()
 bool InPlaceWrite::openText()
 {
     const QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    const QString folder = temporaryFolder(&m_error);
+    if (folder.isEmpty())
+        return false;
 #ifdef Q_OS_LINUX
-    const int fd = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
         auto file = std::make_unique<QFile>();
         if (file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
@@ -56,7 +77,7 @@ bool InPlaceWrite::openText()
         ::close(fd);
     }
 #endif
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/pelko-export-XXXXXX"));
+    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/pelko-export-XXXXXX"));
     if (!file->open()) {
         m_error = file->errorString();
         return false;

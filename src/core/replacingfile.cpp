@@ -104,9 +104,26 @@ bool ReplacingFile::takeEarlier(QFileDevice &replacement) const
     if ((written.st_uid != earlier.st_uid || written.st_gid != earlier.st_gid)
         && ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
         return false;
-    return ExtendedAttributes::carryOver(m_path, fd) && ::fchmod(fd, earlier.st_mode & 07777) == 0;
+    return takeEarlierModeAndAttributes(replacement);
 #else
     // Windows has no owner to keep, and the replacement takes the earlier file's attributes.
+    Q_UNUSED(replacement)
+    return true;
+#endif
+}
+
+// The earlier file's extended attributes and mode, also once the text is written: the
+// kernel clears the set-user-ID and set-group-ID bits (for a process without the right to
+// keep them) and a file capability (for every process) on the first write to a file.
+bool ReplacingFile::takeEarlierModeAndAttributes(QFileDevice &replacement) const
+{
+#ifdef Q_OS_UNIX
+    struct stat earlier;
+    if (::stat(QFile::encodeName(m_path).constData(), &earlier) != 0)
+        return true;
+    const int fd = replacement.handle();
+    return fd >= 0 && ExtendedAttributes::carryOver(m_path, fd) && ::fchmod(fd, earlier.st_mode & 07777) == 0;
+#else
     Q_UNUSED(replacement)
     return true;
 #endif
@@ -130,12 +147,17 @@ bool ReplacingFile::commit()
     // close() makes: a write that fails only there would still replace the earlier file.
     // So flush first and give up on any error seen so far.
     m_device->close();
-    const bool written = !m_device->failed() && file->flush() && file->error() == QFileDevice::NoError;
+    bool written = !m_device->failed() && file->flush() && file->error() == QFileDevice::NoError;
     if (!written)
         m_error = m_device->failed() ? m_device->errorString() : file->errorString();
 
     bool done = false;
     if (m_replacement) {
+        // Before the rename, so that the file never stands under its name without them.
+        if (written && !takeEarlierModeAndAttributes(*m_replacement)) {
+            written = false;
+            m_error = QStringLiteral("Could not give the new file the earlier file's mode and attributes again");
+        }
         if (!written)
             m_replacement->cancelWriting();
         done = m_replacement->commit() && written;

@@ -45,6 +45,7 @@ private:
     bool openInPlace();
     void openDevice(QFileDevice *file);
     bool takeEarlier(QFileDevice &replacement) const;
+    bool takeEarlierModeAndAttributes(QFileDevice &replacement) const;
     QFileDevice *textFile() const;
 
     QString m_path;

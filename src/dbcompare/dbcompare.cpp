@@ -1,5 +1,6 @@
 #include "dbcompare.h"
 
+#include "fileidentity.h"
 #include "globalutility.h"
 
 #include <QDebug>
@@ -122,6 +123,18 @@ void DBCompare::startProcess()
         // The earlier program outlived its kill and may still write the report.
         qDebug() << "[DBCOMPARE]" << "(startProcess)" << "ERROR: an earlier comparison still runs, process id:"
                  << m_ending->processId() << "the new comparison is not started";
+        Q_EMIT processError(STARTUPERROR);
+        return;
+    }
+
+    // The report would replace the program: that comparison and every later one would fail.
+    // A relative report path is the program's, which runs in its own folder.
+    const QString report = QFileInfo(m_outPath).isRelative() && !m_outPath.isEmpty()
+        ? QFileInfo(m_toolPath).dir().filePath(m_outPath)
+        : m_outPath;
+    if (FileIdentity::same(report, m_toolPath)) {
+        qDebug() << "[DBCOMPARE]" << "(startProcess)" << "ERROR: the report path is the comparison program itself:"
+                 << m_outPath << "the comparison is not started";
         Q_EMIT processError(STARTUPERROR);
         return;
     }

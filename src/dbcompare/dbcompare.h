@@ -11,7 +11,8 @@ class QTimer;
 // which writes a spreadsheet report. Makes sure at construction that the program sits in
 // the "tools" folder of the application-data folder, keeps the two database paths and the
 // report path in the settings, runs the program as a child process with its console output
-// going to the log, and reports the start, the end and every failure as signals.
+// going to the log, and reports the start, the end and every failure as signals. A report
+// path that names the program itself, by any spelling, is refused before the run.
 //
 // A start while a program still runs ends that program without blocking (on Unix asked to
 // stop and killed after a grace period, on Windows killed, since a console program does

@@ -119,6 +119,18 @@ bool CReportExp::fail(const QString &reason)
     return false;
 }
 
+bool CReportExp::checkTargets(const QStringList &paths, const QString &url, const char *method)
+{
+    for (const QString &path : paths) {
+        const QString refusal = GlobalUtility::databaseWriteRefusal(path);
+        if (!refusal.isEmpty()) {
+            qDebug() << "[CReportExp]" << method << "Could not open file for writing" << url << refusal;
+            return fail(refusal);
+        }
+    }
+    return true;
+}
+
 bool CReportExp::openFile(ReplacingFile &file, const QString &url, const char *method)
 {
     if (file.open())
@@ -187,6 +199,8 @@ bool CReportExp::exportAllToCSV(QString filepath)
     // Until it is committed the dump goes to a file of its own: a failure keeps an
     // earlier file of the same name as it was.
     const QString path = QUrl(filepath).toLocalFile();
+    if (!checkTargets({path}, filepath, method))
+        return false;
     ReplacingFile file(path);
     if (!openFile(file, filepath, method))
         return false;
@@ -238,11 +252,19 @@ bool CReportExp::exportKpiToCSV(QString filepath, QDate dateFrom, QDate dateTo)
         bindings.insert(QStringLiteral(":dateto"), dateTo.toString(QStringLiteral("yyyy-MM-dd")));
     }
 
+    const QVector<KpiFile> files = kpiFiles(filter);
+    const auto pathOf = [&](const KpiFile &kpi) { return folder.filePath(today + kpi.suffix + QStringLiteral(".csv")); };
+    QStringList paths;
+    for (const KpiFile &kpi : files)
+        paths << pathOf(kpi);
+    if (!checkTargets(paths, filepath, method))
+        return false;
+
     QSqlDatabase db;
-    for (const KpiFile &kpi : kpiFiles(filter)) {
+    for (const KpiFile &kpi : files) {
         // Each file takes its name once it is complete, so a failure keeps the earlier
         // file of that name, and the files already written stay complete.
-        const QString path = folder.filePath(today + kpi.suffix + QStringLiteral(".csv"));
+        const QString path = pathOf(kpi);
         ReplacingFile file(path);
         if (!openFile(file, filepath, method))
             return false;

@@ -53,6 +53,9 @@ private:
     bool dispatch(int type, const QString &path, const QDate &dateFrom, const QDate &dateTo);
     // Keeps the reason of the failure for exportFailed; returns false.
     bool fail(const QString &reason);
+    // Refuses, before anything is written, an export whose files include the program's own
+    // database or one of its companions.
+    bool checkTargets(const QStringList &paths, const QString &url, const char *method);
     bool openFile(ReplacingFile &file, const QString &url, const char *method);
     bool openConnection(QSqlDatabase *db);
     bool runQuery(QSqlQuery &query, const QString &statement, const QVariantMap &bindings, const char *method);

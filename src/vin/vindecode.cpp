@@ -170,6 +170,11 @@ bool VinDecode::exportToCsv(const QString &filePath)
 {
     // A text that is not a file URL gives an empty path, which cannot be opened.
     const QString path = QUrl(filePath, QUrl::TolerantMode).toLocalFile();
+    const QString refusal = GlobalUtility::databaseWriteRefusal(path);
+    if (!refusal.isEmpty()) {
+        qDebug() << "[VINDECODE]" << "(exportToCsv)" << "Could not open file for writing" << filePath << refusal;
+        return false;
+    }
     ReplacingFile file(path);
     if (!file.open()) {
         qDebug() << "[VINDECODE]" << "(exportToCsv)" << "Could not open file for writing" << filePath << file.errorString();

@@ -74,6 +74,14 @@ struct FileAttributes
                           size_t(acl.size()), 0)
             == 0;
     }
+    // A file capability (CAP_NET_BIND_SERVICE, permitted and effective) in the kernel's form
+    // of the attribute security.capability, revision 2.
+    static bool setCapability(const QString &path)
+    {
+        const std::uint32_t data[5] = {0x02000001, 1u << 10, 0, 0, 0};
+        return setAttribute(path, "security.capability",
+                            QByteArray(reinterpret_cast<const char *>(data), int(sizeof(data))));
+    }
     static bool setAttribute(const QString &path, const char *name, const QByteArray &value)
     {
         return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(), size_t(value.size()), 0) == 0;

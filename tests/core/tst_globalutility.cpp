@@ -58,7 +58,17 @@ class TestGlobalUtility : public QObject
         bool m_locked = false;
     };
 
-    enum Start { NoCopy, UnchangedCopy, OutdatedCopy, OnlyFileCopied, UnreadableHashCopy, SourceMissing };
+    enum Start {
+        NoCopy,
+        UnchangedCopy,
+        OutdatedCopy,
+        OnlyFileCopied,
+        UnreadableHashCopy,
+        SourceMissing,
+        // The hash files' first line is the program's SHA-256, as the build writes it.
+        IntactDigestCopy,
+        DamagedDigestCopy,
+    };
 
     QTemporaryDir m_source;
 
@@ -139,6 +149,13 @@ private Q_SLOTS:
             << QByteArray("program v2");
         QTest::newRow("unreadable hash file keeps the copy")
             << int(UnreadableHashCopy) << true << tag + QStringLiteral("files are unchanged") << QByteArray("local copy");
+        // Where the first line is a SHA-256 digest, the installed file must still have it.
+        QTest::newRow("same digest, intact copy kept")
+            << int(IntactDigestCopy) << true << tag + QStringLiteral("files are unchanged") << QByteArray("program v2");
+        QTest::newRow("same digest, damaged copy replaced")
+            << int(DamagedDigestCopy) << true
+            << tag + QStringLiteral("WARN: installed file does not match its hash file -> writeToDisk set to true")
+            << QByteArray("program v2");
         QTest::newRow("missing source") << int(SourceMissing) << false
                                         << tag + QStringLiteral("Writing file to disk result: false false : false")
                                         << QByteArray("<missing>");
@@ -173,15 +190,29 @@ private Q_SLOTS:
             QFile::remove(m_source.filePath(QStringLiteral("tool.exe")));
             QFile::remove(m_source.filePath(QStringLiteral("tool.hash")));
             break;
+        case IntactDigestCopy:
+        case DamagedDigestCopy: {
+            const QByteArray digest = QCryptographicHash::hash("program v2", QCryptographicHash::Sha256).toHex() + "\nnotes";
+            write(m_source.filePath(QStringLiteral("tool.hash")), digest);
+            write(destHash, digest);
+            write(destFile, start == IntactDigestCopy ? "program v2" : "program v2, overwritten by a report");
+            break;
         }
+        }
+        // A mode that a new copy would not have, to tell the kept copy by.
+        const bool copyKept = start == IntactDigestCopy;
+        if (copyKept)
+            QVERIFY(QFile::setPermissions(destFile, QFile::ReadOwner | QFile::WriteOwner));
 
         MessageCollector log;
         QCOMPARE(GlobalUtility::copyToAppData(m_source.filePath(QStringLiteral("tool.exe")), QStringLiteral("tools"), true),
                  result);
         QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
         QCOMPARE(read(destFile), fileAfter);
-        if (fileAfter == "program v2") {
-            QCOMPARE(read(destHash), QByteArray("v2\nnotes"));
+        if (copyKept) {
+            QCOMPARE(QFile::permissions(destFile) & 0x0777, QFile::Permissions(0x0600));
+        } else if (fileAfter == "program v2") {
+            QCOMPARE(read(destHash), read(m_source.filePath(QStringLiteral("tool.hash"))));
             // Owner rwx, execute for group and others (the "user" bits mirror the owner here).
             QCOMPARE(QFile::permissions(destFile) & 0x7077, QFile::Permissions(0x7011));
         }

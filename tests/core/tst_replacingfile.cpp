@@ -74,10 +74,16 @@ class TestReplacingFile : public QObject
         return QString();
     }
     // Runs the child as the unprivileged user; its exit code and standard output.
-    static int runAsNobody(const QString &path, const QByteArray &text, QString *output, int times = 1)
+    static int runAsNobody(const QString &path, const QByteArray &text, QString *output, int times = 1,
+                           const QString &tmpdir = QString())
     {
         const FileAttributes::User user = FileAttributes::nobody();
         QProcess child;
+        if (!tmpdir.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TMPDIR"), tmpdir);
+            child.setProcessEnvironment(environment);
+        }
         child.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
                     {QStringLiteral("--reuid=%1").arg(user.uid), QStringLiteral("--regid=%1").arg(user.gid),
                      QStringLiteral("--clear-groups"), QStringLiteral(PELKO_REPLACINGCHILD), path,
@@ -154,15 +160,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("own file") << 0755u << true << 0640u << true << true << 0 << QString() << false;
-        QTest::newRow("own file in a read-only folder") << 0555u << false << 0644u << true << true << 0 << QString() << true;
+        QTest::addColumn<bool>("missingTmpdir"); // TMPDIR names a folder that does not exist
+        QTest::newRow("own file") << 0755u << true << 0640u << true << true << 0 << QString() << false << false;
+        QTest::newRow("own file in a read-only folder")
+            << 0555u << false << 0644u << true << true << 0 << QString() << true << false;
         QTest::newRow("new file in a read-only folder")
-            << 0555u << false << 0u << true << true << 1 << QStringLiteral("Permission denied") << false;
+            << 0555u << false << 0u << true << true << 1 << QStringLiteral("Permission denied") << false << false;
         QTest::newRow("own read-only file")
-            << 0755u << true << 0444u << true << true << 1 << QStringLiteral("is not writable") << false;
-        QTest::newRow("another user's writable file") << 0755u << true << 0666u << false << false << 0 << QString() << true;
+            << 0755u << true << 0444u << true << true << 1 << QStringLiteral("is not writable") << false << false;
+        QTest::newRow("another user's writable file")
+            << 0755u << true << 0666u << false << false << 0 << QString() << true << false;
         QTest::newRow("own file of a group the user is not in")
-            << 0755u << true << 0660u << true << false << 0 << QString() << true;
+            << 0755u << true << 0660u << true << false << 0 << QString() << true << false;
+        // The kernel clears these bits on the first write by a process without the right
+        // to keep them.
+        QTest::newRow("own set-user-ID file, 4755")
+            << 0755u << true << 04755u << true << true << 0 << QString() << false << false;
+        QTest::newRow("own set-group-ID file, 2775")
+            << 0755u << true << 02775u << true << true << 0 << QString() << false << false;
+        // The text waits in the system's own temporary folder, not in the root folder,
+        // which the user may not write.
+        QTest::newRow("own file in a read-only folder, TMPDIR names a missing folder")
+            << 0555u << false << 0644u << true << true << 0 << QString() << true << true;
     }
     void asAnotherUser()
     {
@@ -174,6 +193,7 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QString, reason);
         QFETCH(bool, inPlace);
+        QFETCH(bool, missingTmpdir);
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -193,7 +213,8 @@ private Q_SLOTS:
         const FileAttributes before = FileAttributes::of(target);
 
         QString output;
-        QCOMPARE(runAsNobody(target, "new;\n", &output), exitCode);
+        const QString tmpdir = missingTmpdir ? dir.filePath(QStringLiteral("missing")) : QString();
+        QCOMPARE(runAsNobody(target, "new;\n", &output, 1, tmpdir), exitCode);
         QVERIFY2(output.contains(reason), qPrintable(output));
         QCOMPARE(entries(folder), fileMode ? QStringList{QStringLiteral("out.csv")} : QStringList());
         if (exitCode != 0) {
@@ -456,6 +477,8 @@ private Q_SLOTS:
         QTest::newRow("security label") << QStringList{label} << false;
         QTest::newRow("ACL, user attribute and security label") << QStringList{acl, user, label} << false;
         QTest::newRow("ACL and user attribute, as another user") << QStringList{acl, user} << true;
+        // Which the kernel removes on the first write, also for root.
+        QTest::newRow("file capability") << QStringList{QStringLiteral("capability")} << false;
     }
     void replacementKeepsAttributes()
     {
@@ -488,6 +511,8 @@ private Q_SLOTS:
         if (kinds.contains(QLatin1String("label"))
             && !FileAttributes::setAttribute(target, "security.selinux", "system_u:object_r:user_home_t:s0"))
             QSKIP(qPrintable(unavailable("security label")));
+        if (kinds.contains(QLatin1String("capability")) && !FileAttributes::setCapability(target))
+            QSKIP(qPrintable(unavailable("file capability")));
         const QMap<QByteArray, QByteArray> attributesBefore = FileAttributes::extended(target);
         QCOMPARE(attributesBefore.size(), kinds.size());
         const FileAttributes before = FileAttributes::of(target);

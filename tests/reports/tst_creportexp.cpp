@@ -1,10 +1,12 @@
 #include "core/fileattributes.h"
 #include "core/fullfolder.h"
 #include "core/messagecollector.h"
+#include "core/pathspelling.h"
 #include "core/specialfiles.h"
 #include "core/threadcapabilities.h"
 #include "creportexp.h"
 #include "databasecopy.h"
+#include "globalutility.h"
 #include "pipelinetestdb.h"
 
 #include <QDir>
@@ -331,6 +333,89 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_out.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
         if (!kind.isEmpty())
             QVERIFY(!QFileInfo(name).isFile());
+    }
+
+    // The program's own database file and its companions are no export target, however the
+    // target names them: the export fails with the reason before it writes anything, and
+    // the database's files and the folder stay exactly as they were. For the key figures the
+    // folder is spelt differently, and one of its three files is a link to the database.
+    void databaseIsNoTarget_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<QString>("companion"); // "" for the database file itself
+        QTest::addColumn<QString>("kpiFile");   // the key-figure file that is the link
+        QTest::addColumn<QString>("folderSpelling");
+        const int all = CReportExp::EXP_CSV_ALL;
+        for (const QString &spelling : PathSpelling::kinds())
+            QTest::addRow("full dump, database, %s", qPrintable(spelling)) << all << spelling << QString() << QString()
+                                                                           << QString();
+        QTest::newRow("full dump, -wal, symbolic link") << all << QStringLiteral("symbolic link") << QStringLiteral("-wal")
+                                                        << QString() << QString();
+        QTest::newRow("full dump, -wal, hard link") << all << QStringLiteral("hard link") << QStringLiteral("-wal")
+                                                    << QString() << QString();
+        QTest::newRow("full dump, -shm, through ..") << all << QStringLiteral("through ..") << QStringLiteral("-shm")
+                                                     << QString() << QString();
+        QTest::newRow("full dump, -journal not there, own path")
+            << all << QStringLiteral("own path") << QStringLiteral("-journal") << QString() << QString();
+        QTest::newRow("full dump, -journal not there, symbolic link")
+            << all << QStringLiteral("symbolic link") << QStringLiteral("-journal") << QString() << QString();
+        const int kpi = CReportExp::EXP_CSV_KPI;
+        const QString count = kpiName("_kpi_reports_count");
+        const QString first = kpiName("_kpi_firstpass_rate");
+        const QString failures = kpiName("_kpi_testitem_failure_count");
+        QTest::newRow("key figures, database, symbolic link")
+            << kpi << QStringLiteral("symbolic link") << QString() << count << QStringLiteral("own path");
+        QTest::newRow("key figures, database, hard link")
+            << kpi << QStringLiteral("hard link") << QString() << failures << QStringLiteral("own path");
+        QTest::newRow("key figures, -wal, hard link, folder through ..")
+            << kpi << QStringLiteral("hard link") << QStringLiteral("-wal") << first << QStringLiteral("through ..");
+        QTest::newRow("key figures, -shm, symbolic link, relative folder")
+            << kpi << QStringLiteral("symbolic link") << QStringLiteral("-shm") << count << QStringLiteral("relative path");
+        QTest::newRow("period, -journal not there, symbolic link")
+            << int(CReportExp::EXP_CSV_KPI_RANGE) << QStringLiteral("symbolic link") << QStringLiteral("-journal")
+            << failures << QStringLiteral("own path");
+    }
+    void databaseIsNoTarget()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, spelling);
+        QFETCH(QString, companion);
+        QFETCH(QString, kpiFile);
+        QFETCH(QString, folderSpelling);
+        const QString database = GlobalUtility::databasePath();
+        const QStringList databaseFiles{database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm"),
+                                        database + QStringLiteral("-journal")};
+        QVERIFY(QFile::exists(database + QStringLiteral("-wal"))); // the database is open
+        const QString protectedFile = database + companion;
+        const PathSpelling target(spelling, protectedFile, m_out.filePath(kpiFile.isEmpty() ? QStringLiteral("all.csv") : kpiFile));
+        QVERIFY(target.valid());
+        // The key figures' folder, spelt in its own way.
+        std::unique_ptr<PathSpelling> folder;
+        QString targetUrl = target.url();
+        if (type != CReportExp::EXP_CSV_ALL) {
+            folder = std::make_unique<PathSpelling>(folderSpelling, m_out.path(), QString());
+            QVERIFY(folder->valid());
+            targetUrl = folder->url();
+        }
+        const QList<QByteArray> before = PathSpelling::contents(databaseFiles);
+        const QStringList entries = QDir(m_out.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+        MessageCollector log;
+        CReportExp exporter;
+        ExportEvents events(&exporter);
+        QVERIFY(!exporter.exportTo(type, targetUrl, QDate(2024, 6, 1), QDate(2024, 6, 10)));
+        const QString reason = QStringLiteral("Is the program's own database file tooldb.db%1, which must not be overwritten")
+                                   .arg(companion);
+        QCOMPARE(events.list(), ExportEvents::of(type, reason));
+        const QString method = type == CReportExp::EXP_CSV_ALL ? QStringLiteral("(exportAllToCSV)")
+                                                               : QStringLiteral("(exportKpiToCSV)");
+        const QString line = QStringLiteral("[CReportExp] %1 Could not open file for writing \"%2\" \"%3\"")
+                                 .arg(method, targetUrl, reason);
+        QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QCOMPARE(PathSpelling::contents(databaseFiles), before);
+        QCOMPARE(QDir(m_out.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), entries);
+        QVERIFY(PipelineTestDb::count(QStringLiteral("W358REPORT")) > 0);
     }
 
     // Every file that an export replaces keeps the earlier file's mode and owner: here a

@@ -1,7 +1,9 @@
 #include "core/fileattributes.h"
 #include "core/fullfolder.h"
 #include "core/messagecollector.h"
+#include "core/pathspelling.h"
 #include "core/specialfiles.h"
+#include "globalutility.h"
 #include "vindecode.h"
 #include "vinloopback.h"
 #include "vintestserver.h"
@@ -17,6 +19,8 @@
 #include <QQmlEngine>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -499,6 +503,61 @@ QT_WARNING_POP
         const QString line =
             QStringLiteral("[VINDECODE] (exportToCsv) Could not open file for writing \"%1\" \"%2\"").arg(filePath, reason);
         QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    }
+
+    // The program's own database file and its companions are no target, however the path
+    // names them: false, a log line with the reason, and nothing written, the database's
+    // files byte for byte as they were. The database is a real one in WAL mode, held open.
+    void databaseIsNoTarget_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<QString>("companion"); // "" for the database file itself
+        for (const QString &spelling : PathSpelling::kinds())
+            QTest::addRow("database, %s", qPrintable(spelling)) << spelling << QString();
+        QTest::newRow("-wal, symbolic link") << QStringLiteral("symbolic link") << QStringLiteral("-wal");
+        QTest::newRow("-wal, hard link") << QStringLiteral("hard link") << QStringLiteral("-wal");
+        QTest::newRow("-shm, through ..") << QStringLiteral("through ..") << QStringLiteral("-shm");
+        QTest::newRow("-journal not there, symbolic link") << QStringLiteral("symbolic link") << QStringLiteral("-journal");
+    }
+    void databaseIsNoTarget()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(QString, companion);
+        const QString database = GlobalUtility::databasePath();
+        QVERIFY(QDir().mkpath(GlobalUtility::appDataPath()));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("held"));
+            db.setDatabaseName(database);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode = WAL")));
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (v TEXT)")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO t VALUES ('kept')")));
+        }
+        struct Close {
+            ~Close() { QSqlDatabase::removeDatabase(QStringLiteral("held")); }
+        } close;
+        const QStringList files{database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm"),
+                                database + QStringLiteral("-journal")};
+        QVERIFY(QFile::exists(files[1]));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const PathSpelling target(spelling, database + companion, dir.filePath(QStringLiteral("vin.csv")));
+        QVERIFY(target.valid());
+        const QList<QByteArray> before = PathSpelling::contents(files);
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        VinDecode decode;
+        receive(decode, resultWith({{QStringLiteral("Make"), QStringLiteral("BMW")}}));
+
+        MessageCollector log;
+        QVERIFY(!decode.exportToCsv(target.url()));
+        const QString line = QStringLiteral("[VINDECODE] (exportToCsv) Could not open file for writing \"%1\" "
+                                            "\"Is the program's own database file tooldb.db%2, which must not be "
+                                            "overwritten\"")
+                                 .arg(target.url(), companion);
+        QVERIFY2(log.contains(line), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QCOMPARE(PathSpelling::contents(files), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), entries);
     }
 
     // The exported file keeps the earlier file's mode and owner: here a read-only file of

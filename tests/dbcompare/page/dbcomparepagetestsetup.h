@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pathspelling.h"
+#include "globalutility.h"
 #include "qmltestsetup.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <memory>
 
 // SQLite files for the comparison page tests, made below one temporary folder.
 class CompareFiles : public QObject
@@ -45,8 +49,27 @@ public:
     Q_INVOKABLE bool exists(const QString &path) const { return QFile::exists(path); }
     Q_INVOKABLE void remove(const QString &path) const { QFile::remove(path); }
 
+    // The installed comparison program, and the URL of one spelling of its path (see
+    // PathSpelling; a link goes into the folder), which stands until dropSpelling().
+    Q_INVOKABLE QString programPath() const
+    {
+        return GlobalUtility::appDataPath() + QStringLiteral("/tools/vyt-dbcompare.exe");
+    }
+    Q_INVOKABLE QString programSpelling(const QString &kind)
+    {
+        m_spelling.reset();
+        m_spelling = std::make_unique<PathSpelling>(kind, programPath(), m_dir.filePath(QStringLiteral("link.xlsx")));
+        return m_spelling->valid() ? m_spelling->url() : QString();
+    }
+    Q_INVOKABLE void dropSpelling() { m_spelling.reset(); }
+    Q_INVOKABLE QString digest(const QString &path) const
+    {
+        return QString::fromLatin1(PathSpelling::contents({path}).first());
+    }
+
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<PathSpelling> m_spelling;
 };
 
 // The shared test set-up plus the files, published to the documents as compareFiles.

@@ -170,6 +170,44 @@ Item {
             compare(compareFiles.exists(localPath(report)), data.report)
         }
 
+        // A report path that is the comparison program itself, however spelt, is refused
+        // before the run: "Process error" at once, the program untouched, and a comparison
+        // with a proper report path runs afterwards.
+        function test_reportOverTheProgram_data() {
+            return [
+                { tag: "own path", spelling: "own path" },
+                { tag: "relative path", spelling: "relative path" },
+                { tag: "through ..", spelling: "through .." },
+                { tag: "symbolic link", spelling: "symbolic link" },
+                { tag: "hard link", spelling: "hard link" }
+            ]
+        }
+
+        function test_reportOverTheProgram(data) {
+            var program = compareFiles.programPath()
+            var before = compareFiles.digest(program)
+            verify(before !== "<missing>")
+            var spelt = compareFiles.programSpelling(data.spelling)
+            verify(spelt !== "", "no " + data.spelling)
+            setPaths(compareFiles.makeDatabase("a.db", 1.25), compareFiles.makeDatabase("b.db", 1.30), spelt)
+
+            layout.click(child("compareButton"))
+            compare(page.state, "error")
+            verifyStage("Process error", "red", 1, false)
+            wait(100) // nothing may follow
+            compare(page.state, "error")
+            compare(compareFiles.digest(program), before)
+            compareFiles.dropSpelling()
+
+            var report = compareFiles.fileUrl("after refusal.xlsx")
+            compareFiles.remove(localPath(report))
+            root.runner.outPath = report
+            layout.click(child("compareButton"))
+            tryCompare(page, "state", "finished", 30000)
+            verify(compareFiles.exists(localPath(report)))
+            compare(compareFiles.digest(program), before)
+        }
+
         // Choosing a file during a run shows the base stage; the run's end still shows.
         function test_dialogDuringARun() {
             var report = compareFiles.fileUrl("during.xlsx")

@@ -1,5 +1,6 @@
 #include "appstartup.h"
 #include "core/messagecollector.h"
+#include "core/pathspelling.h"
 #include "dbcompare.h"
 #include "globalutility.h"
 
@@ -126,33 +127,56 @@ private Q_SLOTS:
         QCOMPARE(info.st_mode & 0777, mode_t(0711));
     }
 
+    // A later start installs the program again when its hash changed, and also when the
+    // installed program no longer matches its hash file (overwritten by a report, say), so
+    // that a damaged program heals as a deleted one does; an intact one stays as it is.
     void laterStartsCheckTheHash_data()
     {
         QTest::addColumn<bool>("hashChanged");
+        QTest::addColumn<QByteArray>("installedProgram"); // empty: left as installed
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("same hash: the installed copy stays")
-            << false << QStringLiteral("[GlobalUtility] (copyToAppData) files are unchanged");
-        QTest::newRow("other hash: installed again") << true << QStringLiteral("[GlobalUtility] (copyToAppData) hashCheck result: true");
+        const QString tag = QStringLiteral("[GlobalUtility] (copyToAppData) ");
+        QTest::newRow("same hash, intact program: the installed copy stays")
+            << false << QByteArray() << tag + QStringLiteral("files are unchanged");
+        QTest::newRow("same hash, damaged program: installed again")
+            << false << QByteArray("PK\x03\x04 a workbook now")
+            << tag + QStringLiteral("WARN: installed file does not match its hash file -> writeToDisk set to true");
+        QTest::newRow("other hash: installed again")
+            << true << QByteArray("edited by hand") << tag + QStringLiteral("hashCheck result: true");
     }
     void laterStartsCheckTheHash()
     {
         QFETCH(bool, hashChanged);
+        QFETCH(QByteArray, installedProgram);
         QFETCH(QString, logLine);
         const QString installed = toolsDir() + QStringLiteral("/vyt-dbcompare.exe");
         const QString installedHash = toolsDir() + QStringLiteral("/vyt-dbcompare.hash");
         { DBCompare first; QVERIFY(first.available()); }
-        write(installed, "edited by hand");
+        if (!installedProgram.isEmpty())
+            write(installed, installedProgram);
         if (hashChanged)
             write(installedHash, "0000\n");
+        // A mode that a new copy would not have, to tell the kept copy by.
+        QCOMPARE(::chmod(QFile::encodeName(installed).constData(), 0700), 0);
 
         MessageCollector log;
         DBCompare runner;
         QVERIFY(runner.available());
         QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
         const QByteArray program = read(QStringLiteral(":/Others/tools/vyt-dbcompare.exe"));
-        QCOMPARE(read(installed), hashChanged ? program : QByteArray("edited by hand"));
-        if (hashChanged)
-            QCOMPARE(read(installedHash), read(QStringLiteral(":/Others/tools/vyt-dbcompare.hash")));
+        QCOMPARE(read(installed), program);
+        QCOMPARE(read(installedHash), read(QStringLiteral(":/Others/tools/vyt-dbcompare.hash")));
+        // Copied again only where it had to be.
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(installed).constData(), &after), 0);
+        QCOMPARE(after.st_mode & 0777, installedProgram.isEmpty() ? mode_t(0700) : mode_t(0711));
+
+        // And the healed program runs.
+        SignalLog signalLog(&runner);
+        setPaths(runner, QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("healed.xlsx"));
+        runner.startProcess();
+        QTRY_VERIFY(signalLog.ended());
+        QCOMPARE(signalLog.events, (QStringList{QStringLiteral("started"), QStringLiteral("finished")}));
         // Leave the real stand-in in place for the runs below.
         QFile::remove(installedHash);
         DBCompare restore;
@@ -295,6 +319,54 @@ private Q_SLOTS:
 
         QFile::remove(toolsDir());
         QVERIFY(DBCompare().available());
+    }
+
+    // A report path that names the program itself, however spelt, would turn the program
+    // into a workbook: the run is refused before it starts, with the reason in the log, and
+    // the program is untouched, so the next comparison with a proper path runs.
+    void reportOverTheProgramIsRefused_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        for (const QString &spelling : PathSpelling::kinds())
+            QTest::newRow(qPrintable(spelling)) << spelling;
+        // The program runs in its own folder, where it takes a relative report path.
+        QTest::newRow("relative path, another current folder") << QStringLiteral("relative path elsewhere");
+    }
+    void reportOverTheProgramIsRefused()
+    {
+        QFETCH(QString, spelling);
+        DBCompare runner;
+        QVERIFY(runner.available());
+        const bool elsewhere = spelling == QLatin1String("relative path elsewhere");
+        const PathSpelling report(elsewhere ? QStringLiteral("own path") : spelling, runner.toolPath(),
+                                  m_files.filePath(QStringLiteral("report.xlsx")));
+        QVERIFY(report.valid());
+        const QString previousFolder = QDir::currentPath();
+        if (elsewhere)
+            QVERIFY(QDir::setCurrent(m_files.path()));
+        runner.setDb1Path(url(m_files.filePath(QStringLiteral("a.db"))));
+        runner.setDb2Path(url(m_files.filePath(QStringLiteral("b.db"))));
+        runner.setOutPath(elsewhere ? QStringLiteral("file:vyt-dbcompare.exe") : report.url());
+        const QList<QByteArray> program = PathSpelling::contents({runner.toolPath()});
+        SignalLog signalLog(&runner);
+        MessageCollector log;
+        runner.startProcess();
+        QCOMPARE(signalLog.events, QStringList{QStringLiteral("error 1")});
+        QVERIFY2(log.contains(QStringLiteral("[DBCOMPARE] (startProcess) ERROR: the report path is the comparison program "
+                                             "itself: \"%1\" the comparison is not started")
+                                  .arg(runner.outPath())),
+                 qPrintable(log.messages().join('\n')));
+        QTest::qWait(100); // no program may have run
+        QVERIFY(!QFile::exists(callFile()));
+        QCOMPARE(signalLog.events, QStringList{QStringLiteral("error 1")});
+        QCOMPARE(PathSpelling::contents({runner.toolPath()}), program);
+        QVERIFY(QDir::setCurrent(previousFolder));
+
+        setPaths(runner, QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("proper.xlsx"));
+        runner.startProcess();
+        QTRY_VERIFY(signalLog.ended());
+        QCOMPARE(signalLog.events.mid(1), (QStringList{QStringLiteral("started"), QStringLiteral("finished")}));
+        QCOMPARE(read(m_files.filePath(QStringLiteral("proper.xlsx"))), QByteArray("stand-in report\n"));
     }
 
     void secondStartEndsTheFirstRun_data()
