@@ -62,7 +62,7 @@ Item {
                     regExp: codeInput.fresh ? /.*/ : AppContext.warrantyCode.regexExpr
                 }
                 handlesPaste: true
-                onPasteRequested: codeInput.paste()
+                onPasteRequested: codeInput.paste(pasted)
 
                 // Writing the text back runs this handler again until nothing changes.
                 onTextChanged: {
@@ -152,10 +152,10 @@ Item {
     }
 
     // What is pasted into the code field is cleaned as the field's handler cleans a text
-    // (no white space, capitals) before the validator judges it. A paste that fills the
-    // whole field starts it afresh, as emptying it does; any other paste is taken when the
-    // validator lets the cleaned text in as an edit, and refused, as a typed symbol is,
-    // when it does not.
+    // (no white space, capitals) and judged as typing the cleaned text would be: into the
+    // empty field, or over all of its text, by the expression that the first character
+    // switches to, which the paste then switches as typing that character does; anywhere
+    // else by the field's expression. What is refused leaves the field as it was.
     QtObject {
         id: codeInput
 
@@ -163,35 +163,23 @@ Item {
         // last empty.
         property bool fresh: true
 
-        function paste() {
+        function paste(pasted) {
             var field = warrantyCodeField
-            var pasted = field.clipboardText().replace(/\s+/g, "").toUpperCase()
-            var start = field.selectionStart
-            var end = field.selectionEnd
-            var text = field.text.slice(0, start) + pasted + field.text.slice(end)
-            if (text === field.text)
+            var cleaned = pasted.replace(/\s+/g, "").toUpperCase()
+            if (field.selectionStart > 0 || field.selectionEnd < field.text.length) {
+                field.pasteText(cleaned)
                 return
-            if (start === 0 && end === field.text.length)
-                fresh = true
-            else if (!codeJudge.letsIn(text))
+            }
+            firstExpression.regExp = AppContext.warrantyCode.expressionFor(cleaned)
+            if (!field.pasteText(cleaned, firstExpression))
                 return
-            field.text = text
-            field.cursorPosition = start + pasted.length
+            AppContext.warrantyCode.fieldChanged(cleaned.charAt(0))
+            fresh = false
         }
     }
 
-    // Judges a text with the code field's validator as an edit of an empty field: an
-    // intermediate text is let in, an invalid one is taken back.
-    TextInput {
-        id: codeJudge
-        visible: false
-        validator: warrantyCodeField.validator
-
-        function letsIn(candidate) {
-            text = ""
-            insert(0, candidate)
-            return text === candidate
-        }
+    RegExpValidator {
+        id: firstExpression
     }
 
     Text {

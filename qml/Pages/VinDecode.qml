@@ -101,6 +101,10 @@ Item {
                     placeholderText: qsTr("Input a VIN...")
                     inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhDigitsOnly
                     validator: RegExpValidator { regExp: root.vinDecode.regexExpr }
+                    // A paste is judged as the handler below leaves it: without white
+                    // space and in capitals.
+                    handlesPaste: true
+                    onPasteRequested: pasteText(pasted.replace(/\s+/g, "").toUpperCase())
 
                     // Writing the text back runs this handler again until nothing changes.
                     onTextChanged: {

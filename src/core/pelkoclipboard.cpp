@@ -13,3 +13,8 @@ void PelkoClipboard::copyToClipboard(const QString &text)
 {
     m_clipboard->setText(text, QClipboard::Clipboard);
 }
+
+QString PelkoClipboard::selectionText() const
+{
+    return m_clipboard->text(QClipboard::Selection);
+}

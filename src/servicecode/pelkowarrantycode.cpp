@@ -75,17 +75,23 @@ void PelkoWarrantyCode::setLastUsedKey(const QString &key)
     Q_EMIT lastUsedKeyChanged();
 }
 
+QRegExp PelkoWarrantyCode::expressionFor(const QString &data) const
+{
+    if (data.isEmpty())
+        return m_regexExpr;
+    const int version = hexDigitValue(data.at(0));
+    if (version < 0)
+        return QRegExp(m_anyPattern);
+    if (version != 0)
+        return QRegExp(kOtherVersionPattern);
+    return QRegExp(m_codePattern);
+}
+
 void PelkoWarrantyCode::fieldChanged(const QString &data)
 {
     if (data.size() != 1)
         return;
-    const int version = hexDigitValue(data.at(0));
-    if (version < 0)
-        m_regexExpr = QRegExp(m_anyPattern);
-    else if (version != 0)
-        m_regexExpr = QRegExp(kOtherVersionPattern);
-    else
-        m_regexExpr = QRegExp(m_codePattern);
+    m_regexExpr = expressionFor(data);
     Q_EMIT regexExprChanged();
 }
 

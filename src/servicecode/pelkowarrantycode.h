@@ -46,6 +46,10 @@ public:
     // first; -1 with ok false when a character is not a symbol.
     int base32Value(const QString &group, bool *ok) const;
 
+    // The expression that the first character of data switches the field to, as a field
+    // holding that character alone does; the current one for an empty text.
+    Q_INVOKABLE QRegExp expressionFor(const QString &data) const;
+
 public Q_SLOTS:
     // Switches the validating expression when the field holds exactly one character.
     void fieldChanged(const QString &data);

@@ -4,7 +4,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
-// Copying to the system clipboard replaces its text, line breaks included.
+// Copying to the system clipboard replaces its text, line breaks included; the primary
+// selection is read on its own.
 class TestPelkoClipboard : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,19 @@ private Q_SLOTS:
         for (const QString &text : texts)
             clipboard.copyToClipboard(text);
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), texts.constLast());
+    }
+
+    // The primary selection is read apart from the clipboard, and a copy leaves it alone.
+    void selectionText()
+    {
+        QClipboard *system = QGuiApplication::clipboard();
+        if (!system->supportsSelection())
+            QSKIP("the platform has no primary selection");
+        PelkoClipboard clipboard;
+        system->setText(QStringLiteral("selected\ttext"), QClipboard::Selection);
+        clipboard.copyToClipboard(QStringLiteral("copied"));
+        QCOMPARE(clipboard.selectionText(), QStringLiteral("selected\ttext"));
+        QCOMPARE(system->text(QClipboard::Clipboard), QStringLiteral("copied"));
     }
 };
 

@@ -376,6 +376,37 @@ private Q_SLOTS:
         QCOMPARE(decoder.regexExpr().patternSyntax(), QRegExp::RegExp);
     }
 
+    // The expression a paste is judged by before it switches the field: the one that its
+    // first character alone switches to, told without switching.
+    void expressionFor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        const QString code = QStringLiteral("([0-9ABCDEFGHJKLMNPRSTUVWXYabcdefghjklmnprstuvwxy]{18}\\s*|^$)");
+        const QString other = QStringLiteral("\\d[^0-9A-Za-z]$");
+        // The decoder stands at the expression of other versions.
+        QTest::newRow("a whole code") << "0ABCDEFGHJKLMNPRST" << code;
+        QTest::newRow("another version and more") << "7X" << other;
+        QTest::newRow("lower-case hexadecimal digit") << "a0" << other;
+        QTest::newRow("no hexadecimal digit") << "G0ABC" << ".*";
+        QTest::newRow("empty: the current one") << "" << other;
+    }
+
+    void expressionFor()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        PelkoWarrantyCode decoder(m_config, nullptr);
+        decoder.fieldChanged(QStringLiteral("7"));
+        QSignalSpy spy(&decoder, &PelkoWarrantyCode::regexExprChanged);
+        const QRegExp expression = decoder.expressionFor(text);
+        QCOMPARE(expression.pattern(), pattern);
+        QCOMPARE(expression.caseSensitivity(), Qt::CaseSensitive);
+        QCOMPARE(expression.patternSyntax(), QRegExp::RegExp);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(decoder.regexExpr().pattern(), QStringLiteral("\\d[^0-9A-Za-z]$"));
+    }
+
     void lastUsedKeyPersists()
     {
         {

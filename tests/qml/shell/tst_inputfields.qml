@@ -22,6 +22,18 @@ Item {
     }
 
     Component {
+        id: pasteFieldComponent
+        PTextField {
+            property var requests: []
+            x: 20
+            y: 20
+            width: 300
+            handlesPaste: true
+            onPasteRequested: requests = requests.concat([pasted])
+        }
+    }
+
+    Component {
         id: selectComponent
         PSelectField {
             x: 20
@@ -43,12 +55,25 @@ Item {
         id: clipboard
     }
 
+    SelectionSource {
+        id: selection
+        test: testCase
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+
+    RegExpValidator {
+        id: otherVersion
+        regExp: /\d[^0-9A-Za-z]$/
+    }
+
     QtObject {
         id: colorHelper
         property color value
     }
 
     TestCase {
+        id: testCase
         name: "InputFields"
         when: windowShown
 
@@ -123,6 +148,79 @@ Item {
             mouseClick(menu.itemAt(2))
             tryCompare(menu, "visible", false)
             compare(field.text, "ABC12")
+        }
+
+        // A field that handles pastes itself pastes nothing on its own: every way of pasting
+        // hands over the text, the clipboard's or, for a middle click, the primary
+        // selection's, with the cursor where the click landed. What the form puts in with
+        // pasteText() is one edit that Ctrl+Z takes back.
+        function test_handledPaste_data() {
+            return [
+                { tag: "Ctrl+V", way: "Ctrl+V" },
+                { tag: "Shift+Insert", way: "Shift+Insert" },
+                { tag: "menu", way: "menu" },
+                { tag: "middle click", way: "middle click" }
+            ]
+        }
+
+        function test_handledPaste(data) {
+            var field = createTemporaryObject(pasteFieldComponent, root, { text: "AB CD" })
+            var end = field.positionToRectangle(5)
+            mouseClick(field, end.x + 20, end.y + end.height / 2)
+            verify(field.activeFocus)
+            keyClick(Qt.Key_Home)
+            if (data.way === "middle click") {
+                tryVerify(function() { return selection.put(" x\ty ") })
+                mouseClick(field, end.x + 20, end.y + end.height / 2, Qt.MiddleButton)
+                verify(field.activeFocus)
+            } else {
+                tryVerify(function() { return clipboard.put(" x\ty ") })
+                if (data.way === "Ctrl+V") {
+                    keyClick(Qt.Key_V, Qt.ControlModifier)
+                } else if (data.way === "Shift+Insert") {
+                    keyClick(Qt.Key_Insert, Qt.ShiftModifier)
+                } else {
+                    keyClick(Qt.Key_End)
+                    mouseClick(field, end.x + 20, end.y + end.height / 2, Qt.RightButton)
+                    var menu = findChild(field, "contextMenu")
+                    tryCompare(menu, "opened", true)
+                    mouseClick(menu.itemAt(2))
+                    tryCompare(menu, "visible", false)
+                }
+            }
+            compare(field.requests, [" x\ty "])
+            compare(field.text, "AB CD")
+            var at = data.way === "Ctrl+V" || data.way === "Shift+Insert" ? 0 : 5
+            compare(field.cursorPosition, at)
+            verify(field.pasteText("XY"))
+            compare(field.text, at === 0 ? "XYAB CD" : "AB CDXY")
+            compare(field.cursorPosition, at + 2)
+            keySequence(StandardKey.Undo)
+            compare(field.text, "AB CD")
+        }
+
+        // The validator judges the text that the paste leaves, not the steps in between.
+        function test_pasteTextJudgesTheResult_data() {
+            return [
+                { tag: "over a part", from: 0, to: 1, pasted: "5", taken: true, text: "5-" },
+                { tag: "a letter", from: 0, to: 1, pasted: "X", taken: false, text: "7-" },
+                { tag: "over all", from: 0, to: 2, pasted: "3+", taken: true, text: "3+" },
+                { tag: "too long", from: 2, to: 2, pasted: "9", taken: false, text: "7-" },
+                { tag: "nothing", from: 0, to: 2, pasted: "", taken: false, text: "7-" }
+            ]
+        }
+
+        function test_pasteTextJudgesTheResult(data) {
+            var field = createTemporaryObject(pasteFieldComponent, root)
+            field.validator = otherVersion
+            mouseClick(field)
+            typeText("7-")
+            compare(field.text, "7-")
+            field.select(data.from, data.to)
+            compare(field.pasteText(data.pasted), data.taken)
+            compare(field.text, data.text)
+            verify(field.acceptableInput)
+            compare(field.validator, otherVersion)
         }
 
         function test_selectFieldUnsetLook_data() {

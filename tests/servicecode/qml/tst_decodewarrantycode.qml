@@ -40,6 +40,13 @@ Item {
         id: clipboard
     }
 
+    SelectionSource {
+        id: selection
+        test: testCase
+        anchors.right: parent.right
+        anchors.bottom: bottomBar.top
+    }
+
     LayoutWait {
         id: layout
         test: testCase
@@ -101,8 +108,7 @@ Item {
         function typeInto(field, text) {
             layout.click(field)
             verify(field.activeFocus)
-            for (var i = 0; i < text.length; ++i)
-                keyClick(text.charAt(i))
+            keys(text)
         }
 
         function pasteInto(field, text) {
@@ -212,7 +218,9 @@ Item {
             pasteInto(field, pasted)
             compare(field.text, expected)
             if (data.text === "") {
-                // The field kept the expression that accepts anything, so Decode runs.
+                // The code's version switched the field to the version-0 expression, which
+                // the whole code satisfies, so Decode runs.
+                compare(field.validator.regExp.source, codePattern)
                 layout.click(child("decodeButton"))
                 compare(decodedSpy.count, 1)
                 compare(page.state, "displayData")
@@ -327,6 +335,190 @@ Item {
             pasteBy("Ctrl+V", field)
             compare(field.text, code)
             verify(field.acceptableInput)
+        }
+
+        // The two codes of the cases below: C1 of 06/10/2024, AB123, 1250 g recovered and
+        // 980 g charged, and another one.
+        function code1() {
+            return testEncoder.encode(240610, "AB123", 13, 1250, 980, AppContext.warrantyCode.defaultKey)
+        }
+
+        function code2() {
+            return validCode(500, 0)
+        }
+
+        readonly property string codePattern: "([0-9ABCDEFGHJKLMNPRSTUVWXYabcdefghjklmnprstuvwxy]{18}\\s*|^$)"
+        readonly property string otherPattern: "\\d[^0-9A-Za-z]$"
+
+        // Puts the value where the way pastes from and pastes it into the field: the clipboard
+        // for the keys and the menu, the primary selection for a middle click at the text's end.
+        function pasteValue(way, field, value) {
+            if (way === "middle click") {
+                tryVerify(function () { return selection.put(value) })
+                mouseClick(field, field.width - 5, field.height / 2, Qt.MiddleButton)
+                verify(field.activeFocus)
+                return
+            }
+            tryVerify(function () { return clipboard.put(value) })
+            pasteBy(way, field)
+        }
+
+        // Steps as a user takes them: ["paste", text], ["type", text], ["key", key],
+        // ["select", from, to] or ["selectAll"]; pastes go the given way.
+        function runSteps(way, steps) {
+            var field = child("warrantyCodeField")
+            layout.click(field)
+            verify(field.activeFocus)
+            for (var i = 0; i < steps.length; ++i) {
+                var step = steps[i]
+                if (step[0] === "paste")
+                    pasteValue(way, field, step[1])
+                else if (step[0] === "type")
+                    keys(step[1])
+                else if (step[0] === "key")
+                    keyClick(step[1])
+                else if (step[0] === "select")
+                    selectByKeys(step[1], step[2])
+                else
+                    keySequence(StandardKey.SelectAll)
+            }
+            return field
+        }
+
+        function keys(text) {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text.charAt(i))
+        }
+
+        function dashed(code) {
+            return code.match(/.{1,4}/g).join("-")
+        }
+
+        // A paste is judged as typing its text, without blanks and in capitals, would be: into
+        // the empty field or over all of it by the expression that its first character
+        // switches to, elsewhere by the field's own. A refused paste leaves the text and the
+        // expression as they were; after a paste the field holds the expression that typing
+        // the same text gives, and later edits are judged by it.
+        function test_pasteJudgedAsTyped_data() {
+            var c1 = code1()
+            var c2 = code2()
+            var cases = [
+                { tag: "C1 and XY into the empty field", steps: [["paste", c1 + "XY"]], text: "",
+                  pattern: ".*", red: false, decoded: "error" },
+                { tag: "C1, a line break and C2", steps: [["paste", c1 + "\n" + c2]], text: "",
+                  pattern: ".*", red: false, decoded: "error" },
+                { tag: "the first 17 characters of C1", steps: [["paste", c1.substr(0, 17)]], text: c1.substr(0, 17),
+                  pattern: codePattern, red: true, decoded: "nothing" },
+                { tag: "I, O and Q", steps: [["paste", "0IOQ" + c1.substr(4)]], text: "",
+                  pattern: ".*", red: false, decoded: "error" },
+                { tag: "C1 in groups with dashes", steps: [["paste", dashed(c1)]], text: "",
+                  pattern: ".*", red: false, decoded: "error" },
+                { tag: "C1, then Z typed", steps: [["paste", c1], ["type", "Z"]], text: c1,
+                  pattern: codePattern, red: false, decoded: "record" },
+                { tag: "C1, then Backspace", steps: [["paste", c1], ["key", Qt.Key_Backspace]], text: c1.substr(0, 17),
+                  pattern: codePattern, red: true, decoded: "nothing" },
+                { tag: "C1, then Home and !", steps: [["paste", c1], ["key", Qt.Key_Home], ["type", "!"]], text: c1,
+                  pattern: codePattern, red: false, decoded: "record" },
+                { tag: "C1 at the end of a pasted C1", steps: [["paste", c1], ["key", Qt.Key_End], ["paste", c1]],
+                  text: c1, pattern: codePattern, red: false, decoded: "record" },
+                { tag: "C1 in groups and lower case", steps: [["paste", spaced(c1)]], text: c1,
+                  pattern: codePattern, red: false, decoded: "record" },
+                { tag: "the rest of C1 after a typed 0", steps: [["type", "0"], ["paste", spaced(c1).substr(1)]],
+                  text: c1, pattern: codePattern, red: false, decoded: "record" },
+                { tag: "C1 over all of C2", steps: [["paste", c2], ["selectAll"], ["paste", c1]], text: c1,
+                  pattern: codePattern, red: false, decoded: "record" },
+                { tag: "C1 over all of a typed X", steps: [["type", "X"], ["selectAll"], ["paste", c1]], text: c1,
+                  pattern: codePattern, red: false, decoded: "record" },
+                { tag: "C1 after a typed X", steps: [["type", "X"], ["paste", c1]], text: "X" + c1,
+                  pattern: ".*", red: false, decoded: "error" },
+                { tag: "another version and a sign", steps: [["paste", "7-"]], text: "7-",
+                  pattern: otherPattern, red: false, decoded: "error" },
+                { tag: "a digit over the first of another version's text",
+                  steps: [["type", "7-"], ["select", 0, 1], ["paste", "5"]], text: "5-",
+                  pattern: otherPattern, red: false, decoded: "error" },
+                { tag: "another version and a symbol", steps: [["paste", "7A"]], text: "",
+                  pattern: ".*", red: false, decoded: "error" },
+                { tag: "another version, then a symbol typed", steps: [["paste", "7"], ["type", "A"]], text: "7",
+                  pattern: otherPattern, red: true, decoded: "nothing" },
+                { tag: "no hexadecimal digit first", steps: [["paste", "g" + c1]], text: "G" + c1,
+                  pattern: ".*", red: false, decoded: "error" }
+            ]
+            var rows = []
+            var ways = ["Ctrl+V", "Shift+Insert", "menu"]
+            for (var i = 0; i < cases.length; ++i) {
+                for (var w = 0; w < ways.length; ++w) {
+                    var row = Object.assign({}, cases[i])
+                    row.tag = cases[i].tag + ", " + ways[w]
+                    row.way = ways[w]
+                    rows.push(row)
+                }
+            }
+            // A middle click pastes the primary selection at the place clicked.
+            var middle = [
+                { tag: "the rest of C1 after a typed 0, middle click",
+                  steps: [["type", "0"], ["paste", spaced(c1).substr(1).toLowerCase()]], text: c1,
+                  pattern: codePattern, red: false, decoded: "record" },
+                { tag: "C1 and XY into the empty field, middle click", steps: [["paste", c1 + "XY"]], text: "",
+                  pattern: ".*", red: false, decoded: "error" },
+                { tag: "the first 17 characters of C1, middle click", steps: [["paste", c1.substr(0, 17)]],
+                  text: c1.substr(0, 17), pattern: codePattern, red: true, decoded: "nothing" },
+                { tag: "C1 at the end of a pasted C1, middle click", steps: [["paste", c1], ["paste", c1]],
+                  text: c1, pattern: codePattern, red: false, decoded: "record" }
+            ]
+            for (var m = 0; m < middle.length; ++m) {
+                middle[m].way = "middle click"
+                rows.push(middle[m])
+            }
+            return rows
+        }
+
+        function test_pasteJudgedAsTyped(data) {
+            var field = runSteps(data.way, data.steps)
+            compare(field.text, data.text)
+            compare(field.validator.regExp.source, data.pattern)
+            compare(child("codeErrorText").visible, data.red)
+            compare(field.acceptableInput, !data.red)
+            layout.click(child("decodeButton"))
+            compare(decodedSpy.count, data.decoded === "record" ? 1 : 0)
+            compare(errorSpy.count, data.decoded === "error" ? 1 : 0)
+            if (data.decoded === "record") {
+                compare(page.state, "displayData")
+                compare(findChild(child("decodedDataLayout"), "vinValue").text, "AB123")
+            }
+        }
+
+        // Ctrl+Z after a paste brings back the text from before it, and the steps before the
+        // paste can still be undone; a refused paste leaves the history as it was.
+        function test_undoAfterPaste_data() {
+            var c1 = code1()
+            return [
+                { tag: "the rest after a typed 0, Ctrl+V", way: "Ctrl+V",
+                  steps: [["type", "0"], ["paste", c1.substr(1)]], text: c1, undone: ["0", ""] },
+                { tag: "the rest after a typed 0, menu", way: "menu",
+                  steps: [["type", "0"], ["paste", spaced(c1).substr(1)]], text: c1, undone: ["0", ""] },
+                { tag: "the rest after a typed 0, middle click", way: "middle click",
+                  steps: [["type", "0"], ["paste", spaced(c1).substr(1)]], text: c1, undone: ["0", ""] },
+                { tag: "into the empty field", way: "Ctrl+V", steps: [["paste", spaced(c1)]], text: c1, undone: [""] },
+                { tag: "over all of a typed text", way: "Shift+Insert",
+                  steps: [["type", "0AB12"], ["selectAll"], ["paste", c1]], text: c1, undone: ["0AB12", ""] },
+                { tag: "over a part of the text", way: "Ctrl+V",
+                  steps: [["type", "0AB12"], ["key", Qt.Key_Left], ["key", Qt.Key_Left], ["paste", "c d"]],
+                  text: "0ABCD12", undone: ["0AB12", ""] },
+                { tag: "a refused paste", way: "Ctrl+V", steps: [["type", "0AB"], ["paste", c1]], text: "0AB", undone: [""] }
+            ]
+        }
+
+        function test_undoAfterPaste(data) {
+            var field = runSteps(data.way, data.steps)
+            compare(field.text, data.text)
+            for (var i = 0; i < data.undone.length; ++i) {
+                keySequence(StandardKey.Undo)
+                compare(field.text, data.undone[i])
+            }
+            // The emptied field takes any first character again.
+            typeInto(field, "7")
+            compare(field.text, "7")
+            compare(field.validator.regExp.source, otherPattern)
         }
 
         function test_decodeNeedsAcceptableFields_data() {

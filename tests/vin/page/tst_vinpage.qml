@@ -50,6 +50,13 @@ Item {
         id: clipboard
     }
 
+    SelectionSource {
+        id: selection
+        test: testCase
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+
     LayoutWait {
         id: layout
         test: testCase
@@ -278,6 +285,83 @@ Item {
             compare(stored.value("vin"), validVin)
             compare(field.acceptableInput, true)
             compare(helper.child(page, "vinErrorText").visible, false)
+        }
+
+        // Puts the value where the way pastes from and pastes it into the field that has the
+        // focus: the clipboard for the keys and the menu, the primary selection for a middle
+        // click at the end of the field.
+        function pasteVin(way, field, value) {
+            if (way === "middle click") {
+                tryVerify(function () { return selection.put(value) })
+                mouseClick(field, field.width - 5, field.height / 2, Qt.MiddleButton)
+                verify(field.activeFocus)
+                return
+            }
+            tryVerify(function () { return clipboard.put(value) })
+            verify(field.activeFocus)
+            if (way === "Ctrl+V") {
+                keyClick(Qt.Key_V, Qt.ControlModifier)
+            } else if (way === "Shift+Insert") {
+                keyClick(Qt.Key_Insert, Qt.ShiftModifier)
+            } else {
+                mouseClick(field, field.width - 5, field.height / 2, Qt.RightButton)
+                var menu = findChild(field, "contextMenu")
+                tryCompare(menu, "opened", true)
+                compare(menu.itemAt(2).text, "Paste")
+                mouseClick(menu.itemAt(2))
+                tryCompare(menu, "visible", false)
+            }
+        }
+
+        // A pasted VIN loses its white space and stands in capitals before the validator judges
+        // it, whichever way it is pasted; what is still too long is refused whole, and Ctrl+Z
+        // takes a paste back.
+        function test_vinPaste_data() {
+            var vin = "1HGCM82633A004352"
+            var cases = [
+                { tag: "blanks inside", typed: "", pasted: "1hg cm826 33a004352", text: vin, undone: [] },
+                { tag: "blanks around", typed: "", pasted: "  1hgcm82633a004352 ", text: vin, undone: [] },
+                { tag: "tabs and a line end", typed: "", pasted: "1HGCM\t82633A\t004352\n", text: vin, undone: [] },
+                { tag: "lower case", typed: "", pasted: "1hgcm82633a004352", text: vin, undone: [] },
+                { tag: "too many characters", typed: "", pasted: "1HG CM826 33A004352 9", text: "", undone: [] },
+                { tag: "too many after a typed part", typed: "1HG", pasted: "cm826 33a004352 9", text: "1HG", undone: [] },
+                { tag: "undo of a clean VIN", typed: "", pasted: vin, text: vin, undone: [""] },
+                { tag: "undo of a VIN with blanks around", typed: "", pasted: " 1hgcm82633a004352 ", text: vin, undone: [""] },
+                { tag: "undo after a typed part", typed: "1HG", pasted: "cm826 33a004352", text: vin, undone: ["1HG", ""] }
+            ]
+            var rows = []
+            var ways = ["Ctrl+V", "Shift+Insert", "menu", "middle click"]
+            for (var i = 0; i < cases.length; ++i) {
+                for (var w = 0; w < ways.length; ++w) {
+                    var row = Object.assign({}, cases[i])
+                    row.tag = cases[i].tag + ", " + ways[w]
+                    row.way = ways[w]
+                    rows.push(row)
+                }
+            }
+            return rows
+        }
+
+        function test_vinPaste(data) {
+            var field = helper.child(page, "vinField")
+            layout.click(field)
+            verify(field.activeFocus)
+            for (var i = 0; i < data.typed.length; ++i)
+                keyClick(data.typed.charAt(i))
+            pasteVin(data.way, field, data.pasted)
+            compare(field.text, data.text)
+            compare(vd.vin, data.text)
+            compare(stored.value("vin"), data.text)
+            compare(field.acceptableInput, data.text.length === 17)
+            compare(helper.child(page, "vinErrorText").visible, data.text.length !== 17)
+            compare(helper.child(page, "requestButton").enabled, data.text.length === 17)
+            if (data.text !== data.typed)
+                compare(field.cursorPosition, data.text.length)
+            for (var u = 0; u < data.undone.length; ++u) {
+                keySequence(StandardKey.Undo)
+                compare(field.text, data.undone[u])
+                compare(vd.vin, data.undone[u])
+            }
         }
 
         function test_yearTypingStopsAtFourDigits() {
