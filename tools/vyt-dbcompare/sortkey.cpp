@@ -1,6 +1,7 @@
 #include "sortkey.h"
 
 #include "sha256.h"
+#include "sortkeyformat.h"
 
 #include <sqlite3.h>
 
@@ -11,13 +12,7 @@
 
 namespace {
 
-// The first byte of each value's encoding: its place among the others.
-enum Mark : char { NullMark = 0, NegativeMark = 1, ZeroMark = 2, PositiveMark = 3, TextMark = 4, BlobMark = 5 };
-
-// Where the exponents of every double and every 64-bit integer fall in two bytes, and the
-// one above them all for infinity.
-constexpr int exponentBias = 2048;
-constexpr unsigned infiniteExponent = 0xFFFF;
+using namespace SortKeyFormat;
 
 void appendBigEndian(std::string &key, std::uint64_t value, int bytes, bool inverted)
 {
@@ -77,8 +72,6 @@ void appendReal(std::string &key, double real)
 class RowKey
 {
 public:
-    static constexpr size_t prefixSize = 1024;
-
     void clear() { m_key.clear(); }
     // Whether the key is cut: what is added then is left out.
     bool cut() const { return m_key.size() > prefixSize; }
@@ -187,7 +180,7 @@ void sortRow(sqlite3_context *context, int count, sqlite3_value **values)
         key.add(static_cast<char>(sqlite3_value_type(values[i])));
     std::string &bytes = key.bytes();
     if (key.cut()) {
-        bytes.resize(RowKey::prefixSize);
+        bytes.resize(prefixSize);
         const Sha256::Digest digest = valuesDigest(count, values);
         bytes.append(reinterpret_cast<const char *>(digest.data()), digest.size());
     }
@@ -207,10 +200,13 @@ bool SortKey::registerFunctions(sqlite3 *handle)
     return sqlite3_create_function_v2(handle, "vyt_sort_row", -1, flags, nullptr, sortRow, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-size_t SortKey::termCount(sqlite3 *handle, size_t columns)
+std::vector<size_t> SortKey::termSizes(sqlite3 *handle, size_t columns)
 {
     const size_t perCall = columnsPerCall(handle);
-    return (columns + perCall - 1) / perCall;
+    std::vector<size_t> sizes;
+    for (size_t first = 0; first < columns; first += perCall)
+        sizes.push_back(std::min(perCall, columns - first));
+    return sizes;
 }
 
 std::vector<std::string> SortKey::terms(sqlite3 *handle, const std::vector<std::string> &columns, size_t begin, size_t end)

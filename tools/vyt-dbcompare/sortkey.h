@@ -23,6 +23,6 @@ public:
     // The terms that sort by the columns from begin to end (quoted names), one blob each.
     static std::vector<std::string> terms(sqlite3 *handle, const std::vector<std::string> &columns, size_t begin,
                                           size_t end);
-    // The number of terms for so many columns.
-    static size_t termCount(sqlite3 *handle, size_t columns);
+    // The number of columns in each of the terms for so many columns.
+    static std::vector<size_t> termSizes(sqlite3 *handle, size_t columns);
 };

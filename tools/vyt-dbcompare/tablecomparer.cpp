@@ -256,7 +256,7 @@ bool TableComparer::matchWholeRows(const TableSchema &table1, const TableSchema 
         return false;
     RowCursor &rows1 = reader1.cursor();
     RowCursor &rows2 = reader2.cursor();
-    const TermOrder matchOrder{SortKey::termCount(m_db1.handle(), common)};
+    const TermOrder matchOrder{SortKey::termSizes(m_db1.handle(), common).size()};
     const TermOrder order1{reader1.terms()};
     const TermOrder order2{reader2.terms()};
     std::uint64_t left1 = rows1.atEnd() ? 0 : rows1.copies();

@@ -1,6 +1,7 @@
 #include "wholerowreader.h"
 
 #include "sortkey.h"
+#include "sortkeyvalues.h"
 #include "sqlitedatabase.h"
 #include "tableschema.h"
 
@@ -9,7 +10,9 @@ bool WholeRowReader::start(const SqliteDatabase &db, const TableSchema &table, c
 {
     const std::vector<std::string> locator = db.rowLocator(table);
     m_located = !locator.empty();
-    m_terms = SortKey::termCount(db.handle(), leading) + SortKey::termCount(db.handle(), columns.size() - leading);
+    m_termSizes = SortKey::termSizes(db.handle(), leading);
+    const std::vector<size_t> rest = SortKey::termSizes(db.handle(), columns.size() - leading);
+    m_termSizes.insert(m_termSizes.end(), rest.begin(), rest.end());
     if (m_located) {
         std::vector<std::string> quoted;
         for (const std::string &column : columns)
@@ -24,11 +27,15 @@ bool WholeRowReader::start(const SqliteDatabase &db, const TableSchema &table, c
 bool WholeRowReader::read(const SqlRow *&row, Failure &failure)
 {
     const SqlRow &current = m_cursor.row();
-    if (m_located) {
-        row = &m_row;
-        return m_lookup.read(current, m_terms, m_row, failure);
-    }
-    m_row.assign(current.begin() + static_cast<std::ptrdiff_t>(m_terms), current.end());
+    const size_t terms = m_termSizes.size();
     row = &m_row;
+    if (m_located) {
+        m_row.clear();
+        bool whole = true;
+        for (size_t i = 0; i < terms && whole; ++i)
+            whole = current[i].type() == SqlValue::Type::Blob && SortKeyValues::read(current[i].bytes(), m_termSizes[i], m_row);
+        return whole || m_lookup.read(current, terms, m_row, failure);
+    }
+    m_row.assign(current.begin() + static_cast<std::ptrdiff_t>(terms), current.end());
     return true;
 }

@@ -13,6 +13,16 @@ class TestVytDbCompare : public DbCompareTestCase
 {
     Q_OBJECT
 
+    // The first cell of a section's first line: two rows below its heading.
+    static XlsxReader::Cell firstCellBelow(const XlsxReader::CellRows &rows, const QString &heading)
+    {
+        for (int i = 0; i + 2 < rows.size(); ++i) {
+            if (rows[i].value(0).text == heading)
+                return rows[i + 2].value(0);
+        }
+        return {};
+    }
+
 private Q_SLOTS:
     void compareTables_data()
     {
@@ -350,6 +360,34 @@ private Q_SLOTS:
         QCOMPARE(line->value(2).type, type);
         QVERIFY2(readsAs(line->value(2), shown1), qPrintable(line->value(2).text));
         QVERIFY2(readsAs(line->value(3), shown2), qPrintable(line->value(3).text));
+    }
+
+    // The same values in a table without a key on both sides, where a listed row comes back
+    // from what it was sorted by: the removed and the added row read back as stored.
+    void keylessRowsReadBack_data() { valuesReadBack_data(); }
+    void keylessRowsReadBack()
+    {
+        QFETCH(QString, value1);
+        QFETCH(QString, value2);
+        QFETCH(QString, shown1);
+        QFETCH(QString, shown2);
+        QFETCH(XlsxReader::CellType, type);
+        const QString listed = QStringLiteral("CREATE TABLE listed(v, n)");
+        QVERIFY(makeDatabase(path("a.db"), {listed, "INSERT INTO listed VALUES (" + value1 + ", 1)"}));
+        QVERIFY(makeDatabase(path("b.db"), {listed, "INSERT INTO listed VALUES (" + value2 + ", 1)"}));
+
+        const Run run = compare(path("a.db"), path("b.db"));
+        QCOMPARE(run.exitCode, 0);
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        QCOMPARE(summaryLine(workbook, "listed").mid(1, 6),
+                 (QStringList{"in both", "whole row (no primary key)", "none", "1", "1", "0"}));
+        const XlsxReader::CellRows rows = workbook.cells(summaryLine(workbook, "listed").value(7));
+        const XlsxReader::Cell removed = firstCellBelow(rows, QStringLiteral("Rows removed: only in DB1 (1)"));
+        QCOMPARE(removed.type, type);
+        QVERIFY2(readsAs(removed, shown1), qPrintable(removed.text));
+        const XlsxReader::Cell added = firstCellBelow(rows, QStringLiteral("Rows added: only in DB2 (1)"));
+        QVERIFY2(readsAs(added, shown2), qPrintable(added.text));
     }
 
     // A real written as text reads as SQLite writes it, where SQLite writes all its digits:
