@@ -5,7 +5,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -227,7 +226,7 @@ bool SqliteDatabase::readGroupedRows(const std::string &table, const std::vector
     for (size_t i = 0; i < carried.size(); ++i)
         list += (i ? ", " : "") + carried[i];
     const std::string sql = "SELECT " + (carried.empty() ? list + "1" : list) + " FROM \"main\"." + quotedIdentifier(table) + order;
-    return startCursor(table, sql, terms.size() + std::max<size_t>(carried.size(), 1), terms.size(), cursor, failure);
+    return startCursor(table, sql, terms.size() + (carried.empty() ? 1 : carried.size()), terms.size(), cursor, failure);
 }
 
 bool SqliteDatabase::prepares(const std::string &sql) const
