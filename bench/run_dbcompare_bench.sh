@@ -5,7 +5,10 @@
 # The 1M pair holds 1,000,000 keyed rows and 200,000 keyless rows on each side with 1,000
 # differences; the 1M-200k pair holds the same rows with 200,000 differences, so that the
 # report is large; --10m adds a pair ten times the size of the first (10,000 differences),
-# which takes a while to generate. Each program runs the given number of times on each
+# which takes a while to generate. Two pairs of large values in a keyless table follow, for
+# the memory that the longest row takes: 20x10MB holds 20 rows of a 10 MB blob (random
+# bytes, 200 MB a file), 5x50MB 5 rows of a 30 MB blob of zero bytes and a 20 MB text; in
+# each the last row's blob differs in one byte. Each program runs the given number of times on each
 # pair, its standard output into a pipe; the fastest run and the highest peak memory are
 # printed.
 set -euo pipefail
@@ -43,11 +46,21 @@ measure() {
     echo "$best $peak"
 }
 
+# pair LABEL DESCRIPTION GENERATOR-ARGUMENTS...: the arguments of gen_dbcompare_pair.py
+# with DB1 and DB2 for @1 and @2.
 pair() {
-    local label="$1" keyed="$2" keyless="$3" changes="$4"
-    local db1="$work/$label-1.db" db2="$work/$label-2.db"
-    echo "generating the $label pair ($keyed keyed rows, $keyless keyless rows, $changes differences)..." >&2
-    python3 "$root/bench/gen_dbcompare_pair.py" "$db1" "$db2" "$keyed" "$keyless" "$changes"
+    local label="$1" description="$2"
+    shift 2
+    local db1="$work/$label-1.db" db2="$work/$label-2.db" arguments=()
+    for argument in "$@"; do
+        case "$argument" in
+        @1) arguments+=("$db1") ;;
+        @2) arguments+=("$db2") ;;
+        *) arguments+=("$argument") ;;
+        esac
+    done
+    echo "generating the $label pair ($description)..." >&2
+    python3 "$root/bench/gen_dbcompare_pair.py" "${arguments[@]}"
     # The program's own check: it ends with 0 and counts the differences it was given.
     "$program" -d "$db1" -c "$db2" -o "$work/report.xlsx" >"$work/out" || { cat "$work/out" >&2; exit 1; }
     grep '] table' "$work/out" >&2
@@ -60,9 +73,13 @@ pair() {
 }
 
 results="$work/results"
-pair 1M 1000000 200000 1000 >>"$results"
-pair 1M-200k 1000000 200000 200000 >>"$results"
-[ "$large" -eq 1 ] && pair 10M 10000000 2000000 10000 >>"$results"
+# keyed rows, keyless rows, differences
+rows() { pair "$1" "$2 keyed rows, $3 keyless rows, $4 differences" @1 @2 "$2" "$3" "$4"; }
+rows 1M 1000000 200000 1000 >>"$results"
+rows 1M-200k 1000000 200000 200000 >>"$results"
+[ "$large" -eq 1 ] && rows 10M 10000000 2000000 10000 >>"$results"
+pair 20x10MB "20 keyless rows of a 10 MB blob, 1 differing" --large @1 @2 20 10 0 >>"$results"
+pair 5x50MB "5 keyless rows of a 30 MB zero blob and a 20 MB text, 1 differing" --zeros @1 @2 5 30 20 >>"$results"
 echo
 echo "fastest of $runs runs, highest peak memory (maximum resident set)"
 echo "pair    | vyt-dbcompare        | peak        | sqldiff    | peak        | time ratio"

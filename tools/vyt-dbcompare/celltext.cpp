@@ -60,7 +60,7 @@ CellText::CellText(const std::string &raw, size_t limit, const std::string &cutM
     : m_limit(limit)
     , m_kept(limit > cutMark.size() ? limit - cutMark.size() : 0) // the marks are ASCII
 {
-    m_text.reserve(raw.size());
+    m_text.reserve(std::min(raw.size(), limit));
     if (isValidUtf8(raw))
         escape(raw);
     else
@@ -112,6 +112,10 @@ void CellText::hex(const std::string &raw)
 // Appends one shown character, written as the given bytes that count as the given units.
 void CellText::append(const char *characters, size_t bytes, size_t units)
 {
+    // Past the limit the text is cut anyway: what follows is not kept, so that a long value
+    // takes no more room than a cell.
+    if (m_written > m_limit)
+        return;
     if (m_cutOffset == std::string::npos && m_written + units > m_kept) {
         m_cutOffset = m_text.size();
         m_lengthAtCut = m_length;

@@ -4,9 +4,9 @@
 
 namespace {
 
-bool sameRow(const SqlRow &a, const SqlRow &b)
+bool sameRow(const SqlRow &a, const SqlRow &b, size_t columns)
 {
-    for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t i = 0; i < columns; ++i) {
         if (a[i] != b[i])
             return false;
     }
@@ -30,12 +30,12 @@ bool RowCursor::fail(Failure &failure) const
     return failure.set(ExitCode::ReadFailed, m_what + " cannot be read: " + sqlite3_errmsg(m_handle));
 }
 
-bool RowCursor::start(sqlite3 *handle, const std::string &sql, size_t columns, bool grouped, std::string what,
+bool RowCursor::start(sqlite3 *handle, const std::string &sql, size_t columns, size_t groupedBy, std::string what,
                       Failure &failure)
 {
     m_handle = handle;
     m_columns = columns;
-    m_grouped = grouped;
+    m_groupedBy = groupedBy;
     m_what = std::move(what);
     m_atEnd = false;
     if (sqlite3_prepare_v2(m_handle, sql.c_str(), static_cast<int>(sql.size()), &m_statement, nullptr) != SQLITE_OK)
@@ -60,7 +60,7 @@ bool RowCursor::step(SqlRow &row, bool &read, Failure &failure)
 bool RowCursor::next(Failure &failure)
 {
     m_previous.swap(m_row);
-    if (!m_grouped) {
+    if (m_groupedBy == 0) {
         bool read = false;
         if (!step(m_row, read, failure))
             return false;
@@ -80,7 +80,7 @@ bool RowCursor::next(Failure &failure)
     m_row.swap(m_ahead);
     m_copies = 1;
     while (step(m_ahead, m_hasAhead, failure)) {
-        if (!m_hasAhead || !sameRow(m_ahead, m_row))
+        if (!m_hasAhead || !sameRow(m_ahead, m_row, m_groupedBy))
             return true;
         ++m_copies;
     }

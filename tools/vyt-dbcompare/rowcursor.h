@@ -11,7 +11,8 @@ struct sqlite3_stmt;
 
 // Steps through the rows of a query over one table, one row at a time, so that a table of
 // any size is read in a fixed amount of memory. Grouped, the query gives its rows sorted
-// and the cursor gives each distinct row once with its number of copies.
+// and the cursor gives each row once with its number of copies: the rows that follow it
+// with the same values in the leading columns that group them.
 class RowCursor
 {
 public:
@@ -21,7 +22,9 @@ public:
     RowCursor &operator=(const RowCursor &) = delete;
 
     // what names the table for messages, as in "table 'parts' in DB1".
-    bool start(sqlite3 *handle, const std::string &sql, size_t columns, bool grouped, std::string what, Failure &failure);
+    // groupedBy: the number of leading columns that group the rows, 0 for none.
+    bool start(sqlite3 *handle, const std::string &sql, size_t columns, size_t groupedBy, std::string what,
+               Failure &failure);
     // Reads the next row; after the last one atEnd() is true.
     bool next(Failure &failure);
 
@@ -39,7 +42,7 @@ private:
     sqlite3 *m_handle = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     size_t m_columns = 0;
-    bool m_grouped = false;
+    size_t m_groupedBy = 0;
     std::string m_what;
     SqlRow m_row;
     SqlRow m_previous;

@@ -1,19 +1,18 @@
 #include "sortkey.h"
 
+#include "sha256.h"
+#include "sortkeyformat.h"
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
-// The first byte of each value's encoding: its place among the others.
-enum Mark : char { NullMark = 0, NegativeMark = 1, ZeroMark = 2, PositiveMark = 3, TextMark = 4, BlobMark = 5 };
-
-// Where the exponents of every double and every 64-bit integer fall in two bytes, and the
-// one above them all for infinity.
-constexpr int exponentBias = 2048;
-constexpr unsigned infiniteExponent = 0xFFFF;
+using namespace SortKeyFormat;
 
 void appendBigEndian(std::string &key, std::uint64_t value, int bytes, bool inverted)
 {
@@ -65,28 +64,60 @@ void appendReal(std::string &key, double real)
     appendNumber(key, real < 0, static_cast<unsigned>(exponent - 1 + exponentBias), fraction);
 }
 
+// A row's sort key as it is built: its bytes while they are few. Past prefixSize the key
+// is cut: it keeps its first prefixSize bytes and is followed by a SHA-256 of the values
+// themselves, so that a key takes the same room however long the values are. A full key is
+// at most prefixSize bytes, a cut one prefixSize bytes and the digest: two keys are equal
+// exactly when their values are (cut ones up to the digest).
+class RowKey
+{
+public:
+    void clear() { m_key.clear(); }
+    // Whether the key is cut: what is added then is left out.
+    bool cut() const { return m_key.size() > prefixSize; }
+    void add(const char *data, size_t size)
+    {
+        if (!cut())
+            m_key.append(data, std::min(size, prefixSize + 1 - m_key.size()));
+    }
+    void add(const std::string &bytes) { add(bytes.data(), bytes.size()); }
+    void add(char byte) { add(&byte, 1); }
+    std::string &bytes() { return m_key; }
+
+private:
+    std::string m_key;
+};
+
 // Text or blob bytes with each zero byte doubled as 0 1 and ended by 0 0, so that a shorter
 // one sorts before a longer one that it begins.
-void appendBytes(std::string &key, char mark, const unsigned char *bytes, int size)
+void appendBytes(RowKey &key, char mark, const unsigned char *bytes, int size)
 {
-    key += mark;
-    for (int i = 0; i < size; ++i) {
-        key += static_cast<char>(bytes[i]);
-        if (bytes[i] == 0)
-            key += '\1';
+    key.add(mark);
+    const char *data = reinterpret_cast<const char *>(bytes);
+    const char *end = data + (size > 0 ? size : 0);
+    while (data < end && !key.cut()) {
+        const auto *zero = static_cast<const char *>(std::memchr(data, 0, static_cast<size_t>(end - data)));
+        const char *stop = zero ? zero + 1 : end;
+        key.add(data, static_cast<size_t>(stop - data));
+        if (zero)
+            key.add('\1');
+        data = stop;
     }
-    key += '\0';
-    key += '\0';
+    key.add('\0');
+    key.add('\0');
 }
 
-void appendValue(std::string &key, sqlite3_value *value)
+void appendValue(RowKey &key, sqlite3_value *value)
 {
+    std::string number;
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        appendInteger(key, sqlite3_value_int64(value));
+        appendInteger(number, sqlite3_value_int64(value));
+        key.add(number);
         break;
     case SQLITE_FLOAT:
-        appendReal(key, sqlite3_value_double(value));
+        appendReal(number, sqlite3_value_double(value));
+        key.add(number);
         break;
     case SQLITE_TEXT: {
         // As UTF-8 whatever the database's encoding: text is compared by its UTF-8 bytes.
@@ -99,40 +130,66 @@ void appendValue(std::string &key, sqlite3_value *value)
                     sqlite3_value_bytes(value));
         break;
     default:
-        key += NullMark;
+        key.add(NullMark);
         break;
     }
 }
 
-void sortValues(sqlite3_context *context, int count, sqlite3_value **values)
+// The digest of a cut key: each value as its storage class, the length of its bytes and
+// the bytes (a number as its 8 bytes), which no other values give.
+Sha256::Digest valuesDigest(int count, sqlite3_value **values)
 {
-    thread_local std::string key;
-    key.clear();
-    for (int i = 0; i < count; ++i)
-        appendValue(key, values[i]);
-    sqlite3_result_blob64(context, key.data(), key.size(), SQLITE_TRANSIENT);
-}
-
-void sortClasses(sqlite3_context *context, int count, sqlite3_value **values)
-{
-    thread_local std::string key;
-    key.clear();
-    // SQLite's numbers for the classes put SQLITE_INTEGER before SQLITE_FLOAT.
-    for (int i = 0; i < count; ++i)
-        key += static_cast<char>(sqlite3_value_type(values[i]));
-    sqlite3_result_blob64(context, key.data(), key.size(), SQLITE_TRANSIENT);
-}
-
-std::string calls(const char *function, const std::vector<std::string> &columns, size_t begin, size_t end, size_t perCall)
-{
-    std::string text;
-    for (size_t first = begin; first < end; first += perCall) {
-        text += (text.empty() ? "" : ", ") + std::string(function) + "(";
-        for (size_t i = first; i < end && i < first + perCall; ++i)
-            text += (i == first ? "" : ", ") + columns[i];
-        text += ")";
+    Sha256 digest;
+    for (int i = 0; i < count; ++i) {
+        const int type = sqlite3_value_type(values[i]);
+        std::string head(1, static_cast<char>(type));
+        const void *data = nullptr;
+        std::uint64_t size = 0;
+        std::int64_t integer = 0;
+        double real = 0;
+        if (type == SQLITE_INTEGER) {
+            integer = sqlite3_value_int64(values[i]);
+            data = &integer;
+            size = sizeof integer;
+        } else if (type == SQLITE_FLOAT) {
+            // -0.0 and 0.0 are one value, as SQLite compares them.
+            real = sqlite3_value_double(values[i]) + 0.0;
+            data = &real;
+            size = sizeof real;
+        } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            data = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(values[i])) : sqlite3_value_blob(values[i]);
+            size = static_cast<std::uint64_t>(sqlite3_value_bytes(values[i]));
+        }
+        appendBigEndian(head, size, 8, false);
+        digest.add(head.data(), head.size());
+        if (size > 0)
+            digest.add(data, size);
     }
-    return text;
+    return digest.finish();
+}
+
+// The values in turn, then one byte per value for its storage class (SQLite's numbers for
+// the classes put SQLITE_INTEGER before SQLITE_FLOAT).
+void sortRow(sqlite3_context *context, int count, sqlite3_value **values)
+{
+    thread_local RowKey key;
+    key.clear();
+    for (int i = 0; i < count && !key.cut(); ++i)
+        appendValue(key, values[i]);
+    for (int i = 0; i < count && !key.cut(); ++i)
+        key.add(static_cast<char>(sqlite3_value_type(values[i])));
+    std::string &bytes = key.bytes();
+    if (key.cut()) {
+        bytes.resize(prefixSize);
+        const Sha256::Digest digest = valuesDigest(count, values);
+        bytes.append(reinterpret_cast<const char *>(digest.data()), digest.size());
+    }
+    sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+}
+
+size_t columnsPerCall(sqlite3 *handle)
+{
+    return static_cast<size_t>(sqlite3_limit(handle, SQLITE_LIMIT_FUNCTION_ARG, -1));
 }
 
 } // namespace
@@ -140,15 +197,28 @@ std::string calls(const char *function, const std::vector<std::string> &columns,
 bool SortKey::registerFunctions(sqlite3 *handle)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    return sqlite3_create_function_v2(handle, "vyt_sort_values", -1, flags, nullptr, sortValues, nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_create_function_v2(handle, "vyt_sort_classes", -1, flags, nullptr, sortClasses, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_create_function_v2(handle, "vyt_sort_row", -1, flags, nullptr, sortRow, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-std::string SortKey::terms(sqlite3 *handle, const std::vector<std::string> &columns, size_t begin, size_t end)
+std::vector<size_t> SortKey::termSizes(sqlite3 *handle, size_t columns)
 {
-    if (begin >= end)
-        return {};
+    const size_t perCall = columnsPerCall(handle);
+    std::vector<size_t> sizes;
+    for (size_t first = 0; first < columns; first += perCall)
+        sizes.push_back(std::min(perCall, columns - first));
+    return sizes;
+}
+
+std::vector<std::string> SortKey::terms(sqlite3 *handle, const std::vector<std::string> &columns, size_t begin, size_t end)
+{
     // As many columns to a call as a function takes arguments.
-    const auto perCall = static_cast<size_t>(sqlite3_limit(handle, SQLITE_LIMIT_FUNCTION_ARG, -1));
-    return calls("vyt_sort_values", columns, begin, end, perCall) + ", " + calls("vyt_sort_classes", columns, begin, end, perCall);
+    const size_t perCall = columnsPerCall(handle);
+    std::vector<std::string> calls;
+    for (size_t first = begin; first < end; first += perCall) {
+        std::string call = "vyt_sort_row(";
+        for (size_t i = first; i < end && i < first + perCall; ++i)
+            call += (i == first ? "" : ", ") + columns[i];
+        calls.push_back(call + ")");
+    }
+    return calls;
 }

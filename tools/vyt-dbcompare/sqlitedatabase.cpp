@@ -179,17 +179,17 @@ std::string SqliteDatabase::orderedColumn(const std::string &column) const
     return quotedIdentifier(column) + " COLLATE " + m_textCollation;
 }
 
-bool SqliteDatabase::startCursor(const std::string &table, const std::string &sql, size_t columns, bool grouped,
+bool SqliteDatabase::startCursor(const std::string &table, const std::string &sql, size_t columns, size_t groupedBy,
                                  RowCursor &cursor, Failure &failure) const
 {
-    return cursor.start(m_handle, sql, columns, grouped, "table '" + table + "' in " + m_label, failure);
+    return cursor.start(m_handle, sql, columns, groupedBy, "table '" + table + "' in " + m_label, failure);
 }
 
 bool SqliteDatabase::readRows(const std::string &table, const std::vector<std::string> &columns, RowCursor &cursor,
                               Failure &failure) const
 {
     const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table);
-    return startCursor(table, sql, columns.size(), false, cursor, failure);
+    return startCursor(table, sql, columns.size(), 0, cursor, failure);
 }
 
 bool SqliteDatabase::readRowsByKey(const std::string &table, const std::vector<std::string> &columns,
@@ -199,22 +199,66 @@ bool SqliteDatabase::readRowsByKey(const std::string &table, const std::vector<s
     for (size_t index : key)
         order += (order.empty() ? "" : ", ") + orderedColumn(columns[index]);
     const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table) + " ORDER BY " + order;
-    return startCursor(table, sql, columns.size(), false, cursor, failure);
+    return startCursor(table, sql, columns.size(), 0, cursor, failure);
 }
 
 bool SqliteDatabase::readGroupedRows(const std::string &table, const std::vector<std::string> &columns, size_t leading,
-                                     RowCursor &cursor, Failure &failure) const
+                                     const std::vector<std::string> &payload, RowCursor &cursor, Failure &failure) const
 {
     // Each block of columns is ordered by its values as SQLite sorts them, and then by their
     // storage classes, which keeps an integer and a real of the same amount apart, the
-    // integer first. A few terms a block, so that a table of any width can be sorted.
+    // integer first. A few terms a block, so that a table of any width can be sorted; only
+    // the terms and the payload are sorted, so that a row of long values takes little room
+    // in the sort.
     std::vector<std::string> quoted;
     for (const std::string &column : columns)
         quoted.push_back(quotedIdentifier(column));
-    std::string order = SortKey::terms(m_handle, quoted, 0, leading);
-    const std::string rest = SortKey::terms(m_handle, quoted, leading, columns.size());
-    order += order.empty() || rest.empty() ? rest : ", " + rest;
-    const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table)
-        + (order.empty() ? "" : " ORDER BY " + order);
-    return startCursor(table, sql, columns.size(), true, cursor, failure);
+    std::vector<std::string> terms = SortKey::terms(m_handle, quoted, 0, leading);
+    const std::vector<std::string> rest = SortKey::terms(m_handle, quoted, leading, columns.size());
+    terms.insert(terms.end(), rest.begin(), rest.end());
+    std::string list;
+    std::string order;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        list += terms[i] + ", ";
+        order += (i ? ", " : " ORDER BY ") + std::to_string(i + 1);
+    }
+    const std::vector<std::string> &carried = payload.empty() ? quoted : payload;
+    for (size_t i = 0; i < carried.size(); ++i)
+        list += (i ? ", " : "") + carried[i];
+    const std::string sql = "SELECT " + (carried.empty() ? list + "1" : list) + " FROM \"main\"." + quotedIdentifier(table) + order;
+    return startCursor(table, sql, terms.size() + (carried.empty() ? 1 : carried.size()), terms.size(), cursor, failure);
+}
+
+bool SqliteDatabase::prepares(const std::string &sql) const
+{
+    StatementGuard query;
+    return sqlite3_prepare_v2(m_handle, sql.c_str(), static_cast<int>(sql.size()), &query.statement, nullptr) == SQLITE_OK;
+}
+
+bool SqliteDatabase::isVirtual(const std::string &table) const
+{
+    // SQLite writes the definition of every virtual table starting with these words.
+    StatementGuard query;
+    const char sql[] = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 AND sql LIKE 'CREATE VIRTUAL TABLE%'";
+    return sqlite3_prepare_v2(m_handle, sql, -1, &query.statement, nullptr) == SQLITE_OK
+        && sqlite3_bind_text(query.statement, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT) == SQLITE_OK
+        && sqlite3_step(query.statement) == SQLITE_ROW;
+}
+
+std::vector<std::string> SqliteDatabase::rowLocator(const TableSchema &table) const
+{
+    if (isVirtual(table.name))
+        return {};
+    for (const char *name : {"rowid", "_rowid_", "oid"}) {
+        if (table.column(name))
+            continue;
+        if (prepares(std::string("SELECT ") + name + " FROM \"main\"." + quotedIdentifier(table.name)))
+            return {name};
+        // A table without a rowid has a primary key, whose columns are never NULL.
+        std::vector<std::string> key;
+        for (const std::string &column : table.primaryKey())
+            key.push_back(quotedIdentifier(column));
+        return key;
+    }
+    return {};
 }

@@ -34,12 +34,16 @@ public:
     // text bytewise whatever collation the columns declare.
     bool readRowsByKey(const std::string &table, const std::vector<std::string> &columns, const std::vector<size_t> &key,
                        RowCursor &cursor, Failure &failure) const;
-    // As readRows, each distinct row given once with its number of copies, sorted in two
-    // blocks: the leading columns, then the others. Within a block rows are ordered by
-    // their values as SQLite sorts them (text bytewise), and where all of those are equal,
-    // by storage class (an integer before a real of the same amount).
+    // For the merge of whole rows: each row read as its sort terms (SortKey::terms of the
+    // leading columns, then of the others) followed by the payload columns, sorted by the
+    // terms and grouped by them, so that each distinct row comes once with its number of
+    // copies. The payload is the row's locator (rowLocator) or, where it has none, all the columns.
     bool readGroupedRows(const std::string &table, const std::vector<std::string> &columns, size_t leading,
-                         RowCursor &cursor, Failure &failure) const;
+                         const std::vector<std::string> &payload, RowCursor &cursor, Failure &failure) const;
+    // What picks out one row of the table, to be read again by RowLookup: its rowid under a
+    // name that no column takes, or a WITHOUT ROWID table's primary key columns (quoted);
+    // empty for a virtual table and for a table whose columns take every name of the rowid.
+    std::vector<std::string> rowLocator(const TableSchema &table) const;
 
     static std::string quotedIdentifier(const std::string &name);
 
@@ -49,8 +53,10 @@ private:
     bool loadColumns(TableSchema &table, Failure &failure);
     bool chooseTextOrder(Failure &failure);
     std::string orderedColumn(const std::string &column) const;
-    bool startCursor(const std::string &table, const std::string &sql, size_t columns, bool grouped, RowCursor &cursor,
-                     Failure &failure) const;
+    bool startCursor(const std::string &table, const std::string &sql, size_t columns, size_t groupedBy,
+                     RowCursor &cursor, Failure &failure) const;
+    bool isVirtual(const std::string &table) const;
+    bool prepares(const std::string &sql) const;
     std::string errorText() const;
 
     std::string m_label;

@@ -199,7 +199,9 @@ std::string SqlValue::displayText() const
             text += digits[byte >> 4];
             text += digits[byte & 0x0f];
         }
-        return text + "'";
+        // Appended in place: a long blob's text is not copied.
+        text += '\'';
+        return text;
     }
     }
     return {};

@@ -2,8 +2,10 @@
 
 #include "differencespool.h"
 #include "rowcursor.h"
+#include "sortkey.h"
 #include "sqlitedatabase.h"
 #include "sqltext.h"
+#include "wholerowreader.h"
 
 #include <algorithm>
 
@@ -31,29 +33,18 @@ struct KeyOrder {
     }
 };
 
-// Orders whole rows as SqliteDatabase::readGroupedRows sorts them: the columns before
-// split as one block, those from split on as another; in each block the values as SQLite
-// sorts them, then the storage classes.
-struct BlockOrder {
-    size_t split;
+// Orders whole rows as SqliteDatabase::readGroupedRows sorts them: by their sort terms
+// from the first up to end, each a blob compared bytewise.
+struct TermOrder {
     size_t end;
 
-    static int compareBlock(const SqlRow &a, const SqlRow &b, size_t begin, size_t end)
+    int operator()(const SqlRow &a, const SqlRow &b) const
     {
-        for (size_t i = begin; i < end; ++i) {
+        for (size_t i = 0; i < end; ++i) {
             if (const int result = a[i].sortOrder(b[i]))
                 return result;
         }
-        for (size_t i = begin; i < end; ++i) {
-            if (const int result = a[i].compare(b[i]))
-                return result;
-        }
         return 0;
-    }
-    int operator()(const SqlRow &a, const SqlRow &b) const
-    {
-        const int result = compareBlock(a, b, 0, split);
-        return result != 0 ? result : compareBlock(a, b, split, end);
     }
 };
 
@@ -255,28 +246,35 @@ void TableComparer::compareValues(const SqlRow &row1, const SqlRow &row2, const 
 bool TableComparer::matchWholeRows(const TableSchema &table1, const TableSchema &table2, TableDifference &difference,
                                    DifferenceSpool &spool, Failure &failure) const
 {
-    RowCursor rows1;
-    RowCursor rows2;
+    WholeRowReader reader1;
+    WholeRowReader reader2;
     // Rows are matched over the common columns, which come first and are sorted as a block
     // of their own, so that rows equal in them come one after the other on each side.
     const size_t common = difference.commonColumns.size();
-    if (!m_db1.readGroupedRows(table1.name, difference.removedColumns, common, rows1, failure)
-        || !m_db2.readGroupedRows(table2.name, difference.addedColumns, common, rows2, failure))
+    if (!reader1.start(m_db1, table1, difference.removedColumns, common, failure)
+        || !reader2.start(m_db2, table2, difference.addedColumns, common, failure))
         return false;
-    const BlockOrder matchOrder{common, common};
-    const BlockOrder order1{common, difference.removedColumns.size()};
-    const BlockOrder order2{common, difference.addedColumns.size()};
+    RowCursor &rows1 = reader1.cursor();
+    RowCursor &rows2 = reader2.cursor();
+    const TermOrder matchOrder{SortKey::termSizes(m_db1.handle(), common).size()};
+    const TermOrder order1{reader1.terms()};
+    const TermOrder order2{reader2.terms()};
     std::uint64_t left1 = rows1.atEnd() ? 0 : rows1.copies();
     std::uint64_t left2 = rows2.atEnd() ? 0 : rows2.copies();
     bool duplicate = false;
+    const SqlRow *listed = nullptr;
     while (!rows1.atEnd() || !rows2.atEnd()) {
         const int side = nextSide(rows1, rows2, matchOrder);
         if (side < 0) {
-            spool.addRemoved(rows1.row(), left1);
+            if (!reader1.read(listed, failure))
+                return false;
+            spool.addRemoved(*listed, left1);
             difference.removedRows += left1;
             left1 = 0;
         } else if (side > 0) {
-            spool.addAdded(rows2.row(), left2);
+            if (!reader2.read(listed, failure))
+                return false;
+            spool.addAdded(*listed, left2);
             difference.addedRows += left2;
             left2 = 0;
         } else {

@@ -13,6 +13,16 @@ class TestVytDbCompare : public DbCompareTestCase
 {
     Q_OBJECT
 
+    // The first cell of a section's first line: two rows below its heading.
+    static XlsxReader::Cell firstCellBelow(const XlsxReader::CellRows &rows, const QString &heading)
+    {
+        for (int i = 0; i + 2 < rows.size(); ++i) {
+            if (rows[i].value(0).text == heading)
+                return rows[i + 2].value(0);
+        }
+        return {};
+    }
+
 private Q_SLOTS:
     void compareTables_data()
     {
@@ -189,6 +199,40 @@ private Q_SLOTS:
             << QStringList{"in both", "whole row (primary key values not unique)", "none", "1", "3", "0"}
             << Rows{{"Rows removed: only in DB1 (3)"}, {"k", "v"}, {"NULL", "1"}, {"NULL", "1"}, {"a", "2"},
                     {"Rows added: only in DB2 (1)"}, {"k", "v"}, {"a", "3"}};
+        // Rows longer than their sort key (1 KB): sorted by their first bytes, matched by all
+        // of them, their storage classes and their copies; -0.0 is 0.0.
+        const QString fill = QStringLiteral("hex(zeroblob(1500))");
+        const QString notes = QStringLiteral("CREATE TABLE notes(t TEXT, n)");
+        const QString zeros = QString(3000, QLatin1Char('0'));
+        QTest::newRow("no primary key, rows longer than their sort key")
+            << QStringList{notes, QStringLiteral("INSERT INTO notes VALUES ('x' || %1 || '1', 1), ('x' || %1 || '1', 1), "
+                                                 "('x' || %1 || '1', 1), ('y' || %1, 2.0), ('z' || %1, 0.0)").arg(fill)}
+            << QStringList{notes, QStringLiteral("INSERT INTO notes VALUES ('z' || %1, -0.0), ('x' || %1 || '2', 1), "
+                                                 "('y' || %1, 2), ('x' || %1 || '1', 1)").arg(fill)}
+            << "notes" << QStringList{"in both", "whole row (no primary key)", "none", "2", "3", "0"}
+            << Rows{{"Rows removed: only in DB1 (3)"}, {"t", "n"}, {"x" + zeros + "1"}, {"x" + zeros + "1"},
+                    {"y" + zeros}, {"Rows added: only in DB2 (2)"}, {"t", "n"}, {"x" + zeros + "2"}, {"y" + zeros}};
+        // Listed rows read again by what picks them out: the primary key of a table without
+        // rowid, the rowid by a name that no column takes (a column "rowid" that holds the
+        // same value in both rows picks neither), or, where the columns take all the names,
+        // carried through the sort.
+        QTest::newRow("primary keys differ, tables without rowid")
+            << QStringList{"CREATE TABLE w(k TEXT PRIMARY KEY, v) WITHOUT ROWID",
+                           QStringLiteral("INSERT INTO w VALUES ('a' || %1, 1), ('b' || %1, 2)").arg(fill)}
+            << QStringList{"CREATE TABLE w(k TEXT, v, PRIMARY KEY(k, v)) WITHOUT ROWID",
+                           QStringLiteral("INSERT INTO w VALUES ('b' || %1, 3), ('a' || %1, 1)").arg(fill)}
+            << "w" << QStringList{"in both", "whole row (the primary keys differ)", "none", "1", "1", "0"}
+            << Rows{{"Rows removed: only in DB1 (1)"}, {"k", "v"}, {"b" + zeros, "2"},
+                    {"Rows added: only in DB2 (1)"}, {"k", "v"}, {"b" + zeros, "3"}};
+        for (const QString &columns : {QStringLiteral("rowid, oid"), QStringLiteral("rowid, oid, _rowid_")}) {
+            const QString named = QStringLiteral("CREATE TABLE named(t, %1)").arg(columns);
+            const QString values = QStringLiteral("INSERT INTO named(t, rowid, oid) VALUES ('p' || %1, 'r', 1), ('q' || %1, 'r', %2)");
+            QTest::newRow(qPrintable("no primary key, columns " + columns))
+                << QStringList{named, values.arg(fill, "2")} << QStringList{named, values.arg(fill, "3")}
+                << "named" << QStringList{"in both", "whole row (no primary key)", "none", "1", "1", "0"}
+                << Rows{{"Rows removed: only in DB1 (1)"}, {"t", "rowid", "oid"}, {"q" + zeros, "r", "2"},
+                        {"Rows added: only in DB2 (1)"}, {"t", "rowid", "oid"}, {"q" + zeros, "r", "3"}};
+        }
     }
     void compareTables()
     {
@@ -316,6 +360,34 @@ private Q_SLOTS:
         QCOMPARE(line->value(2).type, type);
         QVERIFY2(readsAs(line->value(2), shown1), qPrintable(line->value(2).text));
         QVERIFY2(readsAs(line->value(3), shown2), qPrintable(line->value(3).text));
+    }
+
+    // The same values in a table without a key on both sides, where a listed row comes back
+    // from what it was sorted by: the removed and the added row read back as stored.
+    void keylessRowsReadBack_data() { valuesReadBack_data(); }
+    void keylessRowsReadBack()
+    {
+        QFETCH(QString, value1);
+        QFETCH(QString, value2);
+        QFETCH(QString, shown1);
+        QFETCH(QString, shown2);
+        QFETCH(XlsxReader::CellType, type);
+        const QString listed = QStringLiteral("CREATE TABLE listed(v, n)");
+        QVERIFY(makeDatabase(path("a.db"), {listed, "INSERT INTO listed VALUES (" + value1 + ", 1)"}));
+        QVERIFY(makeDatabase(path("b.db"), {listed, "INSERT INTO listed VALUES (" + value2 + ", 1)"}));
+
+        const Run run = compare(path("a.db"), path("b.db"));
+        QCOMPARE(run.exitCode, 0);
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        QCOMPARE(summaryLine(workbook, "listed").mid(1, 6),
+                 (QStringList{"in both", "whole row (no primary key)", "none", "1", "1", "0"}));
+        const XlsxReader::CellRows rows = workbook.cells(summaryLine(workbook, "listed").value(7));
+        const XlsxReader::Cell removed = firstCellBelow(rows, QStringLiteral("Rows removed: only in DB1 (1)"));
+        QCOMPARE(removed.type, type);
+        QVERIFY2(readsAs(removed, shown1), qPrintable(removed.text));
+        const XlsxReader::Cell added = firstCellBelow(rows, QStringLiteral("Rows added: only in DB2 (1)"));
+        QVERIFY2(readsAs(added, shown2), qPrintable(added.text));
     }
 
     // A real written as text reads as SQLite writes it, where SQLite writes all its digits:

@@ -1,7 +1,30 @@
 #include "dbcomparetestcase.h"
 
+#include <sys/resource.h>
+
+// The program as a child whose data (its heap and private mappings) may not grow past a
+// limit: a run that needs more fails.
+class LimitedProcess : public QProcess
+{
+public:
+    explicit LimitedProcess(rlim_t dataBytes)
+        : m_dataBytes(dataBytes)
+    {
+    }
+
+protected:
+    void setupChildProcess() override
+    {
+        const rlimit limit{m_dataBytes, m_dataBytes};
+        setrlimit(RLIMIT_DATA, &limit);
+    }
+
+private:
+    rlim_t m_dataBytes;
+};
+
 // The comparison program on tables of many rows: larger than its buffers, and more lines
-// than a sheet holds.
+// than a sheet holds; and on a table of long rows, larger than the memory the program gets.
 class TestVytDbCompareLargeTables : public DbCompareTestCase
 {
     Q_OBJECT
@@ -51,6 +74,35 @@ private Q_SLOTS:
                                          {"20000", "seen"}, {"Rows added: only in DB2 (2)"}, {"part", "what"}, {"-1", "new"},
                                          {"-1", "new"}}));
         QCOMPARE(sectionMismatch(events), QString());
+    }
+
+    // A keyless table twice the size of the memory the program may take, of rows a fiftieth
+    // of it: 100 rows of a 1 MB blob, four copies each of 25 rows that are alike in their
+    // first KB, and one copy differs in its last byte. Memory follows the longest row, not
+    // the table.
+    void longRowsInBoundedMemory()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer maps more memory of its own than the limit");
+#endif
+        const QString blobs = QStringLiteral("CREATE TABLE blobs(n INTEGER, data BLOB)");
+        const QString rows = numbers(100) + "INSERT INTO blobs SELECT i % 25, zeroblob(1048576) FROM n";
+        QVERIFY(makeDatabase(path("a.db"), {blobs, rows}));
+        QVERIFY(makeDatabase(path("b.db"), {blobs, rows,
+            "UPDATE blobs SET data = CAST(zeroblob(1048575) || x'01' AS BLOB) WHERE rowid = 50"}));
+
+        LimitedProcess program(48 * 1024 * 1024);
+        const Run run = runIn(program, arguments(path("a.db"), path("b.db")));
+        QCOMPARE(run.err, QStringList());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.filter(QStringLiteral("] table ")),
+                 QStringList{"[1/1] table blobs: rows added: 1, removed: 1, changed: 0"});
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        const Rows sheet = workbook.rows(summaryLine(workbook, "blobs").value(7));
+        QVERIFY(containsInOrder(sheet, {{"Rows removed: only in DB1 (1)"}, {"n", "data"}, {"0"},
+                                        {"Rows added: only in DB2 (1)"}, {"n", "data"}, {"0"}}));
+        QCOMPARE(sectionMismatch(sheet), QString());
     }
 
     // A sheet holds at most 1048576 rows: the lines beyond are counted but not listed, and
