@@ -201,6 +201,8 @@ private Q_SLOTS:
         QDir(m_folder.path()).removeRecursively();
         QDir().mkpath(m_folder.path());
         m_lastResult.clear();
+        // Counts still queued from an earlier case land before the reset.
+        QCoreApplication::processEvents();
         CReportCounter::instance()->resetCounters();
     }
 
