@@ -275,6 +275,31 @@ QString takeOverEarlierKey(const QString &key, const QString &hash, const QStrin
     return earlier;
 }
 
+// The outcomes that need no parsing: a stored file that cannot be opened this time (locked
+// by the program that writes it, or gone since it was collected) is left as it is stored,
+// with its reports, for the next run to read; a new key that is an earlier key's file, and a
+// file whose hash is the stored one (also one stored when it could not be read either, with
+// the empty hash), are unchanged. True when the file is settled so, with the task's result.
+bool settledUnread(const FileRow &row, const ReportFileBytes &content, const QString &key, const QString &hash,
+                   const QString &absolute, const QString &folder, QSqlDatabase &db, bool *result)
+{
+    if (content.status() == ReportFileBytes::FILE_UNREADABLE && row.processed != -1 && row.changed) {
+        qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: cannot read" << absolute << content.reason();
+        countFile(&CReportCounter::skippedFile, key);
+        *result = false;
+        return true;
+    }
+    const QString earlier = row.isNew ? takeOverEarlierKey(key, hash, folder, db) : QString();
+    if (!earlier.isEmpty())
+        qDebug() << "[CReportProc]" << "(processFile)" << "KEY CHANGED from" << earlier << "to" << key;
+    if (earlier.isEmpty() && (row.processed == -1 || row.changed))
+        return false;
+    qDebug() << "[CReportProc]" << "(processFile)" << "NOT CHANGED" << absolute;
+    countFile(&CReportCounter::unchangedFile, key);
+    *result = true;
+    return true;
+}
+
 void rollBack(QSqlDatabase &db)
 {
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
@@ -327,30 +352,10 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
     }
     const bool isNew = row.isNew;
     const int fileId = row.id;
-    const int processed = row.processed;
     const bool changed = row.changed;
-    // A stored file that cannot be opened this time (locked by the program that writes it,
-    // or gone since it was collected) is left as it is stored, with its reports, for the next
-    // run to read; one stored when it could not be read either (its hash empty) is unchanged.
-    if (content.status() == ReportFileBytes::FILE_UNREADABLE && processed != -1 && changed) {
-        qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: cannot read" << absolute << content.reason();
-        countFile(&CReportCounter::skippedFile, key);
-        return false;
-    }
-    if (isNew) {
-        const QString earlier = takeOverEarlierKey(key, hash, reportsFolder, db);
-        if (!earlier.isEmpty()) {
-            qDebug() << "[CReportProc]" << "(processFile)" << "KEY CHANGED from" << earlier << "to" << key;
-            qDebug() << "[CReportProc]" << "(processFile)" << "NOT CHANGED" << absolute;
-            countFile(&CReportCounter::unchangedFile, key);
-            return true;
-        }
-    }
-    if (processed != -1 && !changed) {
-        qDebug() << "[CReportProc]" << "(processFile)" << "NOT CHANGED" << absolute;
-        countFile(&CReportCounter::unchangedFile, key);
-        return true;
-    }
+    bool result = false;
+    if (settledUnread(row, content, key, hash, absolute, reportsFolder, db, &result))
+        return result;
 
     CReportFileProc fileProc;
     fileProc.setPath(absolute);
