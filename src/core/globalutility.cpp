@@ -28,12 +28,24 @@ namespace {
 const QString kFirstInstallKey = QStringLiteral("firstinstall");
 const QString kSchemaResource = QStringLiteral(":/create_tables.sql");
 
-// Lookup indexes that the report writer, the update path and the cascading deletes need;
-// created at every start so that databases made before them get them too.
+// Lookup indexes that the report writer, the update path and the cascading deletes need,
+// and the table of the files that hold a stored report besides the one it is stored under;
+// created at every start so that databases made before them get them too. A report stored
+// by an earlier version is held by its own file alone until another file is read again.
 const char *const kReportIndexes[] = {
     "CREATE INDEX IF NOT EXISTS W358REPORT_machine_date_IDX ON \"W358REPORT\" (machine, date)",
     "CREATE INDEX IF NOT EXISTS W358REPORT_reportfile_IDX ON \"W358REPORT\" (reportfile)",
     "CREATE INDEX IF NOT EXISTS W358REPORTRESULT_report_IDX ON \"W358REPORTRESULT\" (report)",
+    "CREATE INDEX IF NOT EXISTS W358REPORTFILE_hash_IDX ON \"W358REPORTFILE\" (hash)",
+    "CREATE TABLE IF NOT EXISTS \"W358REPORTHOLDER\" (\n"
+    "\treport INTEGER NOT NULL,\n"
+    "\treportfile INTEGER NOT NULL,\n"
+    "\tCONSTRAINT W358REPORTHOLDER_PK PRIMARY KEY (report, reportfile),\n"
+    "\tCONSTRAINT W358REPORTHOLDER_W358REPORT_FK FOREIGN KEY (report) REFERENCES W358REPORT(id) ON DELETE CASCADE,\n"
+    "\tCONSTRAINT W358REPORTHOLDER_W358REPORTFILE_FK FOREIGN KEY (reportfile) REFERENCES W358REPORTFILE(id) "
+    "ON DELETE CASCADE\n"
+    ") WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS W358REPORTHOLDER_reportfile_IDX ON \"W358REPORTHOLDER\" (reportfile)",
 };
 
 void flushLogAtExit()

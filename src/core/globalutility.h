@@ -32,7 +32,8 @@ public:
     // Name of the calling thread's connection: "thread_" + the thread object's address in hex.
     static QString threadConnectionName();
     // Runs the schema script when the settings say first install or the report tables are
-    // missing; all or nothing. Then makes sure the lookup indexes exist.
+    // missing; all or nothing. Then makes sure the lookup indexes and the table of a stored
+    // report's further holders exist.
     static bool initializeEmptyDatabase(QSqlDatabase db);
     static void applyConnectionPragmas(QSqlDatabase &db);
     // Emits PAppContext::databaseError while a context exists; a worker that fails after

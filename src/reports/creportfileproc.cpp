@@ -3,6 +3,7 @@
 #include "creportcounter.h"
 #include "globalutility.h"
 #include "reportfilebytes.h"
+#include "reportholders.h"
 #include "reporttables.h"
 #include "threadstatements.h"
 
@@ -523,28 +524,54 @@ bool CReportFileProc::insertResultsToDb(int reportFileId, ReportFields report, c
     return ensureOpen(tag) && writeReport(tag, reportFileId, report, tests);
 }
 
+namespace {
+// The duplicate check: the stored report, the file it is stored under, and whether it has
+// the report's six identifying values. A dated report is the one stored run of its machine
+// at that time. An empty date is no date: such a report is the same only as a stored undated
+// report of its machine with the same part number, serial number and simulator serial
+// number, the values by which an update finds a report.
+const QString &duplicateSql(bool dated)
+{
+    static const QString datedSql = QStringLiteral("SELECT id, reportfile, partnum = :partnum AND serial = :serial"
+                                                   " AND simserial = :simserial FROM ")
+        + quoted(W358REPORT) + QStringLiteral(" WHERE machine = :machine AND date = :date LIMIT 1");
+    static const QString undatedSql = QStringLiteral("SELECT id, reportfile, 1 FROM ") + quoted(W358REPORT)
+        + QStringLiteral(" WHERE machine = :machine AND date = :date AND partnum = :partnum AND serial = :serial"
+                         " AND simserial = :simserial LIMIT 1");
+    return dated ? datedSql : undatedSql;
+}
+}
+
 // Duplicate check, report row, results: the insert path, shared with an update that meets
-// a report not yet stored under its file.
+// a report not yet stored under its file. A report already stored is not stored again. When
+// the stored one is the same report (the same six identifying values) of another file, the
+// file is recorded as holding it too, so that it stays while either file holds it; another
+// unit's run at the same time of the machine is left out, as before.
 bool CReportFileProc::writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests)
 {
-    static const QString checkSql = QStringLiteral("SELECT COUNT(1) FROM ") + quoted(W358REPORT)
-        + QStringLiteral(" WHERE machine = :machine AND date = :date");
     static const QString insertSql = QStringLiteral("INSERT INTO ") + quoted(W358REPORT)
         + QStringLiteral(" (machine, date, \"result\", simserial, serial, operator, w358ver, partnum, reportfile)"
                          " VALUES (:machine, :date, :result, :simserial, :serial, :operator, :w358ver, :partnum, :reportfile)");
     bool ok = false;
-    QSqlQuery check = statement(tag, checkSql, &ok);
+    const QString date = boundText(report.value(kDate).toString());
+    QSqlQuery check = statement(tag, duplicateSql(!date.isEmpty()), &ok);
     if (!ok)
         return false;
     check.bindValue(QStringLiteral(":machine"), boundText(report.value(kMachine).toString()));
-    check.bindValue(QStringLiteral(":date"), boundText(report.value(kDate).toString()));
-    const bool counted = execute(tag, check, true);
-    const bool stored = counted && check.value(0).toInt() != 0;
+    check.bindValue(QStringLiteral(":date"), date);
+    check.bindValue(QStringLiteral(":partnum"), boundText(report.value(kPartNum).toString()));
+    check.bindValue(QStringLiteral(":serial"), boundText(report.value(kSerial).toString()));
+    check.bindValue(QStringLiteral(":simserial"), boundText(report.value(kSimSerial).toString()));
+    const bool checked = execute(tag, check, false);
+    const bool stored = checked && check.next();
+    const qint64 storedId = stored ? check.value(0).toLongLong() : -1;
+    const int storedFile = stored ? check.value(1).toInt() : -1;
+    const bool sameReport = stored && check.value(2).toInt() == 1;
     check.finish();
-    if (!counted)
+    if (!checked)
         return false;
     if (stored)
-        return true;
+        return !sameReport || storedFile == reportFileId || addHolder(tag, storedId, reportFileId);
 
     QSqlQuery insert = statement(tag, insertSql, &ok);
     if (!ok)
@@ -560,8 +587,9 @@ namespace {
 const QString &findReportSql()
 {
     static const QString sql = QStringLiteral("SELECT id FROM ") + quoted(W358REPORT)
-        + QStringLiteral(" WHERE date = :date AND reportfile = :reportfile AND machine = :machine AND partnum = :partnum"
-                         " AND simserial = :simserial AND serial = :serial");
+        + QStringLiteral(" WHERE date = :date AND machine = :machine AND partnum = :partnum AND simserial = :simserial"
+                         " AND serial = :serial AND (reportfile = :reportfile OR id IN (SELECT report FROM ")
+        + quoted(W358REPORTHOLDER) + QStringLiteral(" WHERE reportfile = :holder))");
     return sql;
 }
 }
@@ -575,14 +603,16 @@ bool CReportFileProc::updateResultsToDb(int reportFileId, ReportFields report, c
     // A report that the file did not hold before (appended to it, or with a new date) is new.
     if (reportId == -1)
         return writeReport(tag, reportFileId, report, tests);
-    return rewriteReport(tag, reportId, reportFileId, report, tests);
+    return rewriteReport(tag, reportId, report, tests);
 }
 
-// Update mode for the whole file: afterwards the reports stored under the file are exactly
-// those its text now holds. Each report found under the file by its six identifying values
-// keeps its row and id; the file's stored reports that no report of the text finds are
-// removed first, so that the duplicate check of the reports stored new does not count them,
-// while a report of another file of the same machine and date still wins over a new one.
+// Update mode for the whole file: afterwards the reports that the file holds are exactly
+// those its text now holds. Each report that the file holds (stored under it, or stored
+// under another file that held it first) and that a report of the text finds by its six
+// identifying values keeps its row and id and takes the text's values; the file's reports
+// that no report of the text finds are dropped first, so that the duplicate check of the
+// reports stored new does not count them, while a report of another file of the same
+// machine and date still wins over a new one.
 bool CReportFileProc::updateAllReports(int reportFileId)
 {
     static const char tag[] = "(updateResultsToDb)";
@@ -593,7 +623,7 @@ bool CReportFileProc::updateAllReports(int reportFileId)
         if (!findReport(tag, reportFileId, m_reports.at(i).fields, &found[i]))
             return false;
     }
-    if (!removeReportsNotIn(tag, reportFileId, found))
+    if (!dropReportsNotIn(tag, reportFileId, found))
         return false;
     QSet<qint64> rewritten;
     for (int i = 0; i < m_reports.size(); ++i) {
@@ -604,7 +634,7 @@ bool CReportFileProc::updateAllReports(int reportFileId)
             ok = writeReport(tag, reportFileId, parsed.fields, parsed.tests);
         } else if (!rewritten.contains(reportId)) { // a later copy in the file is skipped, as on insert
             rewritten.insert(reportId);
-            ok = rewriteReport(tag, reportId, reportFileId, parsed.fields, parsed.tests);
+            ok = rewriteReport(tag, reportId, parsed.fields, parsed.tests);
         }
         if (!ok)
             return false;
@@ -612,7 +642,7 @@ bool CReportFileProc::updateAllReports(int reportFileId)
     return true;
 }
 
-// The id of the report stored under the file with the report's six identifying values, or
+// The id of the report that the file holds with the report's six identifying values, or
 // -1 in *reportId when there is none; false only when the statement fails.
 bool CReportFileProc::findReport(const char *tag, int reportFileId, const ReportFields &report, qint64 *reportId)
 {
@@ -622,14 +652,17 @@ bool CReportFileProc::findReport(const char *tag, int reportFileId, const Report
         return false;
     const Finished done{find};
     bindReportValues(find, report, reportFileId, false);
+    find.bindValue(QStringLiteral(":holder"), reportFileId);
     if (!execute(tag, find, false))
         return false;
     *reportId = find.next() ? find.value(0).toLongLong() : -1;
     return true;
 }
 
-// Removes the file's stored reports whose ids are not in kept, with their results.
-bool CReportFileProc::removeReportsNotIn(const char *tag, int reportFileId, const QVector<qint64> &kept)
+// Drops the file's reports whose ids are not in kept. One stored under the file passes to
+// another file that holds it, or else is removed with its results; one that the file held
+// besides the file it is stored under stays there.
+bool CReportFileProc::dropReportsNotIn(const char *tag, int reportFileId, const QVector<qint64> &kept)
 {
     static const QString storedSql = QStringLiteral("SELECT id FROM ") + quoted(W358REPORT)
         + QStringLiteral(" WHERE reportfile = :reportfile");
@@ -650,29 +683,62 @@ bool CReportFileProc::removeReportsNotIn(const char *tag, int reportFileId, cons
                 stale.append(id);
         }
     }
+    QSqlError error;
     for (const qint64 id : qAsConst(stale)) {
+        int newFile = -1;
+        if (!ReportHolders::handOver(m_db, id, &newFile, &error)) {
+            reportError(tag, errorText(error));
+            return false;
+        }
+        if (newFile != -1) {
+            qDebug() << "[CReportFileProc]" << tag << "Report" << id << "no longer in" << m_path << "kept for file"
+                     << newFile;
+            continue;
+        }
         // The results go by their own statement: the cascade holds only while the
         // connection's foreign-key enforcement is on.
         if (!removeResults(tag, id) || !runWithId(tag, removeSql, QStringLiteral(":id"), id))
             return false;
         qDebug() << "[CReportFileProc]" << tag << "Removed report" << id << "no longer in" << m_path;
     }
+    QVector<qint64> held;
+    if (!ReportHolders::heldBy(m_db, reportFileId, &held, &error)) {
+        reportError(tag, errorText(error));
+        return false;
+    }
+    for (const qint64 id : qAsConst(held)) {
+        if (!kept.contains(id) && !ReportHolders::remove(m_db, id, reportFileId, &error)) {
+            reportError(tag, errorText(error));
+            return false;
+        }
+    }
     return true;
 }
 
+bool CReportFileProc::addHolder(const char *tag, qint64 reportId, int reportFileId)
+{
+    QSqlError error;
+    if (ReportHolders::add(m_db, reportId, reportFileId, &error))
+        return true;
+    reportError(tag, errorText(error));
+    return false;
+}
+
 // The stored report's result, operator and version, and its results replaced.
-bool CReportFileProc::rewriteReport(const char *tag, qint64 reportId, int reportFileId, const ReportFields &report,
+bool CReportFileProc::rewriteReport(const char *tag, qint64 reportId, const ReportFields &report,
                                     const TestResults &tests)
 {
+    // By its id: the report may be stored under another file that holds it too.
     static const QString updateSql = QStringLiteral("UPDATE ") + quoted(W358REPORT)
-        + QStringLiteral(" SET \"result\" = :result, operator = :operator, w358ver = :w358ver WHERE date = :date"
-                         " AND reportfile = :reportfile AND machine = :machine AND partnum = :partnum AND serial = :serial"
-                         " AND :simserial = simserial");
+        + QStringLiteral(" SET \"result\" = :result, operator = :operator, w358ver = :w358ver WHERE id = :id");
     bool ok = false;
     QSqlQuery update = statement(tag, updateSql, &ok);
     if (!ok)
         return false;
-    bindReportValues(update, report, reportFileId, true);
+    update.bindValue(QStringLiteral(":result"), boundText(report.value(kResult).toString()));
+    update.bindValue(QStringLiteral(":operator"), boundText(report.value(kOperator).toString()));
+    update.bindValue(QStringLiteral(":w358ver"), boundText(report.value(kW358Ver).toString()));
+    update.bindValue(QStringLiteral(":id"), reportId);
     const bool updated = execute(tag, update, false);
     update.finish();
     return updated && removeResults(tag, reportId) && writeResults(tag, reportId, tests);

@@ -24,10 +24,13 @@ class QSqlQuery;
 //     proc.setUpdate(changed);          // announces the file as new or changed to the counters
 //     bool ok = proc.processFile(fileId, step);   // or processFile(fileId)
 //
-// In update mode the file's stored reports become exactly those its text now holds: a
-// report found under the file by machine, date, part number, serial number and simulator
-// serial number is updated in place (its id kept), the others are stored new, and the
-// file's reports that the text no longer holds are removed with their results.
+// A report is stored once (ReportHolders): a file whose report is already stored from
+// another file is recorded as holding it too. In update mode the reports that the file
+// holds become exactly those its text now holds: a report that the file holds and that is
+// found by machine, date, part number, serial number and simulator serial number is
+// updated in place (its id kept), the others are stored new, and the file's reports that
+// the text no longer holds are dropped: passed to another file that holds them, or else
+// removed with their results.
 //
 // A file is stored all or nothing. processFile first reads the whole file (through one
 // open, refusing anything but a regular file) and parses it without any lock; a rejected
@@ -91,10 +94,11 @@ public:
 
     // Writer operations. processFile calls them inside its transaction; a caller of its own
     // must hold reportWriteMutex (they do not take it) and should have begun a transaction.
-    // insert: true also when a report of the same machine and date is already stored.
+    // insert: true also when the report is already stored (of the same machine and date; of
+    // the same machine and unit and without a date, when it has none); the file then holds it too.
     bool insertResultsToDb(int reportFileId, ReportFields report, const TestResults &tests);
     // update: replaces the stored report's result, operator, version and results; a report
-    // not yet stored under this file is inserted as by insertResultsToDb. One report alone:
+    // that this file does not hold yet is inserted as by insertResultsToDb. One report alone:
     // processFile in update mode also removes the file's reports that its text no longer holds.
     bool updateResultsToDb(int reportFileId, ReportFields report, const TestResults &tests);
     // The catalogue id of the test item named exactly name, or -1. The catalogue does not
@@ -120,9 +124,9 @@ private:
     bool writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests);
     bool updateAllReports(int reportFileId);
     bool findReport(const char *tag, int reportFileId, const ReportFields &report, qint64 *reportId);
-    bool removeReportsNotIn(const char *tag, int reportFileId, const QVector<qint64> &kept);
-    bool rewriteReport(const char *tag, qint64 reportId, int reportFileId, const ReportFields &report,
-                       const TestResults &tests);
+    bool dropReportsNotIn(const char *tag, int reportFileId, const QVector<qint64> &kept);
+    bool addHolder(const char *tag, qint64 reportId, int reportFileId);
+    bool rewriteReport(const char *tag, qint64 reportId, const ReportFields &report, const TestResults &tests);
     bool removeResults(const char *tag, qint64 reportId);
     bool runWithId(const char *tag, const QString &sql, const QString &placeholder, qint64 id);
     bool writeResults(const char *tag, qint64 reportId, const TestResults &tests);

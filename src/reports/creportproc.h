@@ -97,8 +97,10 @@ public:
 
     // The per-file task: hashes the file, decides from its row in the file table whether it
     // is new, changed or unchanged, has a new or changed file parsed and written, and stores
-    // its hash in the same transaction (or removes its row when it fails). The key of the
-    // file is its path relative to reportsFolder.
+    // its hash in the same transaction (or removes its row when it fails, passing the reports
+    // that other files hold to them). A stored file that cannot be opened is left as stored;
+    // a new key that is the same file's key below an earlier, wider or narrower, folder takes
+    // over that file's row. The key of the file is its path relative to reportsFolder.
     static bool processFile(const QFileInfo &file, const QString &reportsFolder);
 
     // Database operations on the report-file table, with the calling thread's connection.

@@ -5,11 +5,13 @@
 #include "creportfileproc.h"
 #include "globalutility.h"
 #include "reportfilebytes.h"
+#include "reportholders.h"
 #include "reporttables.h"
 #include "threadstatements.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -219,6 +221,90 @@ int insertFileRow(const QString &path, QSqlDatabase db)
     return query.lastInsertId().toInt();
 }
 
+// Whether two keys name one file relative to two report folders, one inside the other:
+// a.txt below in/2024 is 2024/a.txt below in.
+bool keysOfOneFile(const QString &key, const QString &other)
+{
+    return key.endsWith(QLatin1Char('/') + other) || other.endsWith(QLatin1Char('/') + key);
+}
+
+// A file met under a new key may be stored already under an earlier key of its own, from a
+// run on a wider or narrower report folder. It is taken to be that file when a stored row
+// holds the same content under such a key and nothing lies at that key below the current
+// folder; the row then takes the new key, so that the file's later edits reach the reports
+// stored under it. Of several such rows the one with the longest key is taken. Returns the
+// earlier key, or the empty text when there is none or the row could not take the new key.
+QString takeOverEarlierKey(const QString &key, const QString &hash, const QString &folder, QSqlDatabase &db)
+{
+    if (hash.isEmpty() || !db.isOpen())
+        return QString();
+    int id = -1;
+    QString earlier;
+    {
+        const QString statement = QStringLiteral("SELECT id, filepath FROM \"%1\" WHERE hash = :hash").arg(W358REPORTFILE);
+        bool prepared = false;
+        QSqlQuery query = ThreadStatements::prepared(db, statement, &prepared);
+        const Finished done{query};
+        if (!prepared || !bindAndExec(query, {{QStringLiteral(":hash"), hash}})) {
+            ThreadStatements::forget(db, statement);
+            return QString();
+        }
+        while (query.next()) {
+            const QString candidate = query.value(1).toString();
+            if (candidate.size() > earlier.size() && keysOfOneFile(key, candidate)
+                && !QFileInfo::exists(QDir(folder).filePath(candidate))) {
+                id = query.value(0).toInt();
+                earlier = candidate;
+            }
+        }
+    }
+    if (id == -1)
+        return QString();
+    QMutexLocker lock(&reportWriteMutex);
+    QSqlQuery move(db);
+    const Finished done{move};
+    const QString statement =
+        QStringLiteral("UPDATE \"%1\" SET filepath = :filepath WHERE id = :id AND filepath = :earlier AND hash = :hash")
+            .arg(W358REPORTFILE);
+    const QVariantMap bindings{{QStringLiteral(":filepath"), key},
+                               {QStringLiteral(":id"), id},
+                               {QStringLiteral(":earlier"), earlier},
+                               {QStringLiteral(":hash"), hash}};
+    if (!runStatement(move, db, statement, bindings, "(processFile)", key) || move.numRowsAffected() != 1)
+        return QString();
+    return earlier;
+}
+
+// The outcomes that need no parsing: a stored file that cannot be opened this time (locked
+// by the program that writes it, or gone since it was collected) is left as it is stored,
+// with its reports, for the next run to read; a new key that is an earlier key's file, and a
+// file whose hash is the stored one (also one stored when it could not be read either, with
+// the empty hash), are unchanged. True when the file is settled so, with the task's result.
+bool settledUnread(const FileRow &row, const ReportFileBytes &content, const QString &key, const QString &hash,
+                   const QString &absolute, const QString &folder, QSqlDatabase &db, bool *result)
+{
+    if (content.status() == ReportFileBytes::FILE_UNREADABLE && row.processed != -1 && row.changed) {
+        qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: cannot read" << absolute << content.reason();
+        countFile(&CReportCounter::skippedFile, key);
+        *result = false;
+        return true;
+    }
+    const QString earlier = row.isNew ? takeOverEarlierKey(key, hash, folder, db) : QString();
+    if (!earlier.isEmpty())
+        qDebug() << "[CReportProc]" << "(processFile)" << "KEY CHANGED from" << earlier << "to" << key;
+    if (earlier.isEmpty() && (row.processed == -1 || row.changed))
+        return false;
+    qDebug() << "[CReportProc]" << "(processFile)" << "NOT CHANGED" << absolute;
+    countFile(&CReportCounter::unchangedFile, key);
+    *result = true;
+    return true;
+}
+
+void rollBack(QSqlDatabase &db)
+{
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+}
+
 // The hash statement alone, for a caller that already holds the writers' mutex.
 bool storeHash(const QString &path, const QString &hash, QSqlDatabase db)
 {
@@ -266,13 +352,10 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
     }
     const bool isNew = row.isNew;
     const int fileId = row.id;
-    const int processed = row.processed;
     const bool changed = row.changed;
-    if (processed != -1 && !changed) {
-        qDebug() << "[CReportProc]" << "(processFile)" << "NOT CHANGED" << absolute;
-        countFile(&CReportCounter::unchangedFile, key);
-        return true;
-    }
+    bool result = false;
+    if (settledUnread(row, content, key, hash, absolute, reportsFolder, db, &result))
+        return result;
 
     CReportFileProc fileProc;
     fileProc.setPath(absolute);
@@ -343,11 +426,26 @@ bool CReportProc::updateHashOfFile(const QString &path, const QString &hash, QSq
     return storeHash(path, hash, db);
 }
 
+// The reports stored under the file that other files hold pass to them first; the others go
+// with the row, through the cascade. Both in one transaction.
 bool CReportProc::deleteFileOfDB(int id, QSqlDatabase db)
 {
+    static const char tag[] = "(deleteFileOfDB)";
+    const ErrorLog logs{true, false, true};
     QMutexLocker lock(&reportWriteMutex);
     QSqlQuery query(db);
     const Finished done{query};
-    return runStatement(query, db, QStringLiteral("DELETE FROM \"%1\" WHERE id = :id").arg(W358REPORTFILE),
-                        {{QStringLiteral(":id"), id}}, "(deleteFileOfDB)", id, {true, false, true});
+    if (!runStatement(query, db, QStringLiteral("BEGIN IMMEDIATE"), {}, tag, id, logs))
+        return false;
+    QSqlError error;
+    bool ok = ReportHolders::handOverAllOf(db, id, &error);
+    if (!ok)
+        reportDatabaseError(true, tag, error.text(), id);
+    ok = ok
+        && runStatement(query, db, QStringLiteral("DELETE FROM \"%1\" WHERE id = :id").arg(W358REPORTFILE),
+                        {{QStringLiteral(":id"), id}}, tag, id, logs)
+        && runStatement(query, db, QStringLiteral("COMMIT"), {}, tag, id, logs);
+    if (!ok)
+        rollBack(db);
+    return ok;
 }

@@ -16,6 +16,9 @@ extern const QString W358REPORTFILE;
 extern const QString W358REPORT;
 extern const QString W358REPORTRESULT;
 extern const QString W358TESTSNAME;
+// The files that hold a stored report besides the one it is stored under (its reportfile),
+// so that the report stays while any of them holds it.
+extern const QString W358REPORTHOLDER;
 
 // The same names gathered, for code that prefers ReportTables::W358REPORT.
 namespace ReportTables {
@@ -24,4 +27,5 @@ using ::W358REPORTFILE;
 using ::W358REPORT;
 using ::W358REPORTRESULT;
 using ::W358TESTSNAME;
+using ::W358REPORTHOLDER;
 }

@@ -33,9 +33,16 @@ class TestDatabase : public QObject
             return -1;
         return q.value(0).toInt();
     }
+    // The four report tables of the schema script.
     static int tableCount(QSqlDatabase db)
     {
-        return scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name LIKE 'W358%'"));
+        return scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+                                         "('W358REPORTFILE','W358REPORT','W358REPORTRESULT','W358TESTSNAME')"));
+    }
+    static bool holderTablePresent(QSqlDatabase db)
+    {
+        return scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name = "
+                                         "'W358REPORTHOLDER'")) == 1;
     }
     static bool firstInstall() { return QSettings().value(QStringLiteral("firstinstall"), true).toBool(); }
     static void freshDatabase()
@@ -71,11 +78,40 @@ private Q_SLOTS:
                                            "('W358REPORT_machine_date_IDX','W358REPORT_reportfile_IDX',"
                                            "'W358REPORTRESULT_report_IDX')")),
                  3);
+        QVERIFY(holderTablePresent(db));
         QVERIFY(!firstInstall());
 
         // A second start leaves the installed schema alone.
         QVERIFY(GlobalUtility::initializeEmptyDatabase(db));
         QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM W358TESTSNAME")), 100);
+    }
+
+    // A database made before the table of a report's further holders existed opens with its
+    // reports as they were and gains the table, whose rows go with their file or report.
+    void earlierDatabaseGainsHolderTable()
+    {
+        QSqlDatabase db = openDefault();
+        QVERIFY(GlobalUtility::initializeEmptyDatabase(db));
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE W358REPORTHOLDER")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO W358REPORTFILE (id, filepath, hash) VALUES (1, 'a.txt', 'h1'), "
+                                          "(2, 'b.txt', 'h2')")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO W358REPORT (id, machine, date, \"result\", simserial, partnum, "
+                                          "w358ver, operator, reportfile, serial) VALUES "
+                                          "(1, 'M', '2024-06-04 08:00:00', 'POSITIVE', 417, 501234, '3.2.1', 'A', 1, 201), "
+                                          "(2, 'M', '2024-06-04 09:00:00', 'POSITIVE', 417, 501234, '3.2.1', 'A', 2, 202)")));
+        QVERIFY(!holderTablePresent(db));
+
+        QVERIFY(GlobalUtility::initializeEmptyDatabase(db));
+        QVERIFY(holderTablePresent(db));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM W358REPORT")), 2);
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO W358REPORTHOLDER (report, reportfile) VALUES (1, 2), (2, 1)")));
+        QVERIFY(!query.exec(QStringLiteral("INSERT INTO W358REPORTHOLDER (report, reportfile) VALUES (1, 9)")));
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM W358REPORT WHERE id = 2")));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM W358REPORTHOLDER")), 1);
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM W358REPORTFILE WHERE id = 2")));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM W358REPORTHOLDER")), 0);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM W358REPORT")), 1);
     }
 
     void scriptHasSixteenStatementsWithCrLf()

@@ -138,9 +138,16 @@ private Q_SLOTS:
     {
         QFETCH(int, reports);
         fill(reports, 25);
+        // Every report also held by a second file.
+        const int copy = PipelineTestDb::addFile(QStringLiteral("copy of a.txt"));
+        PipelineTestDb::run(QStringLiteral("INSERT INTO \"W358REPORTHOLDER\" (report, reportfile) SELECT id, ? FROM "
+                                           "\"W358REPORT\""),
+                            {copy});
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTHOLDER")), reports);
         m_events.clear();
         QMetaObject::invokeMethod(&m_ops, &CReportDBOps::deleteAllCReportData, Qt::QueuedConnection);
         QTRY_COMPARE(events(), (QStringList{QStringLiteral("started"), QStringLiteral("finished")}));
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTHOLDER")), 0);
 
         QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), 0);
         QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 0);

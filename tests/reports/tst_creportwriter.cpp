@@ -209,7 +209,10 @@ private Q_SLOTS:
         badDate2.replace(QStringLiteral("Serial number: 2403000123"), QStringLiteral("Serial number: 999"));
         QTest::newRow("same report in two files") << QStringList{example, example} << 1;
         QTest::newRow("same machine and date, other unit") << QStringList{example, otherSerial} << 1;
-        QTest::newRow("two unreadable dates in one file") << QStringList{badDate + badDate2} << 1;
+        // An empty date is no date: undated reports are the same only for the same unit.
+        QTest::newRow("two unreadable dates in one file, two units") << QStringList{badDate + badDate2} << 2;
+        QTest::newRow("two unreadable dates in one file, one unit") << QStringList{badDate + badDate} << 1;
+        QTest::newRow("unreadable date, then the unit's dated run") << QStringList{badDate, example} << 2;
         QTest::newRow("other machine") << QStringList{example, QString(example).replace("W358-LINE-2", "W358-LINE-9")} << 2;
     }
     void duplicates()
@@ -559,6 +562,19 @@ private Q_SLOTS:
                                              << "W358REPORTRESULT_report_IDX";
         QTest::newRow("cascade of a file") << "SELECT id FROM \"W358REPORT\" WHERE reportfile = :id"
                                            << "W358REPORT_reportfile_IDX";
+        QTest::newRow("duplicate check without a date")
+            << "SELECT id, reportfile, 1 FROM \"W358REPORT\" WHERE machine = :machine AND date = :date AND "
+               "partnum = :partnum AND serial = :serial AND simserial = :simserial LIMIT 1"
+            << "W358REPORT_machine_date_IDX";
+        QTest::newRow("find among the reports a file holds")
+            << "SELECT id FROM \"W358REPORT\" WHERE date = :date AND machine = :machine AND partnum = :partnum AND "
+               "simserial = :simserial AND serial = :serial AND (reportfile = :reportfile OR id IN (SELECT report FROM "
+               "\"W358REPORTHOLDER\" WHERE reportfile = :holder))"
+            << "W358REPORT_machine_date_IDX";
+        QTest::newRow("copies a file holds") << "SELECT report FROM \"W358REPORTHOLDER\" WHERE reportfile = :reportfile"
+                                             << "W358REPORTHOLDER_reportfile_IDX";
+        QTest::newRow("files of one content") << "SELECT id, filepath FROM \"W358REPORTFILE\" WHERE hash = :hash"
+                                              << "W358REPORTFILE_hash_IDX";
     }
     void indexesServeLookups()
     {

@@ -1,0 +1,411 @@
+#include "core/messagecollector.h"
+#include "core/threadcapabilities.h"
+#include "creportcounter.h"
+#include "creportfileproc.h"
+#include "creportproc.h"
+#include "pipelinetestdb.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+// One run of the per-file task: the report folder (relative to the test's folder), the files
+// written before it (pairs of path and content; an empty content removes the file, as a file
+// that is gone by the time it is read), and the files processed, in this order.
+struct Run {
+    QString folder;
+    QStringList writes;
+    QStringList order;
+};
+using Runs = QVector<Run>;
+}
+Q_DECLARE_METATYPE(Runs)
+
+// A stored report stays while some file holds it, whichever file stored it and whatever order
+// the files are read in; an undated report is one of its unit only; a stored file that cannot
+// be opened for a run keeps what it stored. Each scenario runs the real per-file task on real
+// files and the real database, and after every run the database must hold exactly the reports
+// that the files hold, each once with its own values; a further run must change nothing.
+class TestReportHolders : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    // Whether the last processing of each file (by path below the test's folder) succeeded.
+    QMap<QString, bool> m_lastResult;
+
+    static QString fixtureText(const QString &name)
+    {
+        QFile f(QStringLiteral(PELKO_TEST_DATA_DIR "/pipeline/") + name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+    // The reports of three_reports.txt (R1, R2, R3 of machine W358-LINE-3), each with its
+    // closing result line, index 0 to 2, with each pair (from, to) of edits replaced.
+    static QString report(int index, const QStringList &edits = {})
+    {
+        QStringList reports = fixtureText(QStringLiteral("three_reports.txt")).split(QStringLiteral("RESULT\n"), Qt::SkipEmptyParts);
+        QString text = reports.value(index) + QStringLiteral("RESULT\n");
+        for (int i = 0; i + 1 < edits.size(); i += 2)
+            text.replace(edits.at(i), edits.at(i + 1));
+        return text;
+    }
+    // A run of the machine stamped with the date text, for the unit with the serial number.
+    static QString stamped(const QString &date, const QString &serial)
+    {
+        return report(1, {QStringLiteral("6/4/2024 9:30:00 AM"), date, QStringLiteral("2406000202"), serial});
+    }
+
+    void write(const QString &relative, const QString &text)
+    {
+        const QString path = m_folder.filePath(relative);
+        if (text.isEmpty()) {
+            QFile::remove(path);
+            return;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(text.toLatin1()), qint64(text.size()));
+    }
+    bool process(const QString &relative, const QString &folder)
+    {
+        const bool ok = CReportProc::processFile(QFileInfo(m_folder.filePath(relative)), m_folder.filePath(folder));
+        m_lastResult.insert(relative, ok);
+        return ok;
+    }
+    QStringList filesBelow(const QString &folder) const
+    {
+        QStringList files;
+        QDirIterator it(m_folder.filePath(folder), {QStringLiteral("*.txt")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(m_folder.path()).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+
+    // A number as SQLite stores it from the text: 0501234 is 501234.
+    static QString stored(const QString &value)
+    {
+        bool numeric = false;
+        const qlonglong number = value.toLongLong(&numeric);
+        return numeric ? QString::number(number) : value;
+    }
+    static QString describe(const QStringList &values, const QStringList &results)
+    {
+        return values.join(QLatin1Char(' ')) + QStringLiteral(": ") + results.join(QLatin1Char(' '));
+    }
+    // What the files hold, each report once: a dated report by its machine and date, an
+    // undated one by its machine and unit. Files whose last processing failed hold nothing
+    // stored, and files that are gone hold nothing.
+    QStringList heldReports() const
+    {
+        QMap<QString, QString> byIdentity;
+        for (const QString &relative : filesBelow(QString())) {
+            if (!m_lastResult.value(relative, true))
+                continue;
+            QFile f(m_folder.filePath(relative));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            CReportFileProc parser;
+            parser.setPath(f.fileName());
+            if (!parser.parseText(CReportFileProc::decodeReportText(f.readAll())))
+                continue;
+            for (const CReportFileProc::ParsedReport &parsed : parser.parsedReports()) {
+                const auto field = [&](const char *key) { return parsed.fields.value(QLatin1String(key)).toString(); };
+                const QString date = field("DATE");
+                const QString identity = field("MACHINE") + QLatin1Char('|') + date
+                    + (date.isEmpty() ? QLatin1Char('|') + field("PARTNUM") + QLatin1Char('|') + field("SERIAL")
+                               + QLatin1Char('|') + field("SIMSERIAL")
+                                      : QString());
+                QStringList results;
+                for (auto it = parsed.tests.cbegin(); it != parsed.tests.cend(); ++it)
+                    results << it.key() + QLatin1Char('=') + it.value();
+                results.sort();
+                if (!byIdentity.contains(identity))
+                    byIdentity.insert(identity, describe({field("MACHINE"), date, stored(field("SERIAL")),
+                                                          stored(field("PARTNUM")), stored(field("SIMSERIAL")),
+                                                          field("RESULT"), field("OPERATOR"), field("W358VER")},
+                                                         results));
+            }
+        }
+        QStringList reports = byIdentity.values();
+        reports.sort();
+        return reports;
+    }
+    // Every stored report with its values and results.
+    static QStringList storedReports()
+    {
+        QSqlQuery query = PipelineTestDb::run(QStringLiteral(
+            "SELECT id, machine, date, serial, partnum, simserial, \"result\", operator, w358ver FROM \"W358REPORT\""));
+        QStringList reports;
+        while (query.next()) {
+            QSqlQuery items = PipelineTestDb::run(QStringLiteral("SELECT t.name, r.\"result\" FROM \"W358REPORTRESULT\" r "
+                                                                 "JOIN \"W358TESTSNAME\" t ON t.id = r.test WHERE r.report = ?"),
+                                                  {query.value(0)});
+            QStringList results;
+            while (items.next())
+                results << items.value(0).toString() + QLatin1Char('=') + items.value(1).toString();
+            results.sort();
+            QStringList values;
+            for (int column = 1; column <= 8; ++column)
+                values << query.value(column).toString();
+            reports << describe(values, results);
+        }
+        reports.sort();
+        return reports;
+    }
+
+    // Runs the scenario, checking the database against the files after every run, then runs
+    // once more over every file of the last folder and expects no change.
+    void runScenario(const Runs &runs, int reports, int skipped)
+    {
+        int failed = 0;
+        for (int r = 0; r < runs.size(); ++r) {
+            const Run &run = runs.at(r);
+            for (int i = 0; i + 1 < run.writes.size(); i += 2)
+                write(run.writes.at(i), run.writes.at(i + 1));
+            failed = 0;
+            for (const QString &file : run.order)
+                failed += process(file, run.folder) ? 0 : 1;
+            QCOMPARE(storedReports(), heldReports());
+        }
+        QCOMPARE(storedReports().size(), reports);
+        QCOMPARE(failed, skipped);
+
+        const QStringList before = storedReports();
+        const QString folder = runs.last().folder;
+        for (const QString &file : filesBelow(folder))
+            process(file, folder);
+        QCOMPARE(storedReports(), before);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PipelineTestDb::startApplication();
+        QVERIFY(m_folder.isValid());
+    }
+    void init()
+    {
+        PipelineTestDb::clear();
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+        m_lastResult.clear();
+        // Counts still queued from an earlier case land before the reset.
+        QCoreApplication::processEvents();
+        CReportCounter::instance()->resetCounters();
+    }
+
+    // A report that another file still holds stays when the file that stored it drops it.
+    void reportHeldByAnotherFile_data()
+    {
+        QTest::addColumn<Runs>("runs");
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<int>("skipped");
+
+        const QString r1r2 = report(0) + report(1);
+        const QString archive = QStringLiteral("archive/2024-06-04.txt");
+        const QString current = QStringLiteral("current.txt");
+        const QString copy = QStringLiteral("sub/a.txt");
+        const QString a = QStringLiteral("a.txt");
+        const QString broken = report(2, {QStringLiteral("26a - "), QStringLiteral("26A - ")});
+        const Run stored{QString(), {a, r1r2, copy, r1r2}, {a, copy}};
+
+        QTest::newRow("rotation, archive read first")
+            << Runs{{QString(), {current, r1r2}, {current}},
+                    {QString(), {archive, r1r2, current, report(2)}, {archive, current}}}
+            << 3 << 0;
+        QTest::newRow("rotation, current file read first")
+            << Runs{{QString(), {current, r1r2}, {current}},
+                    {QString(), {archive, r1r2, current, report(2)}, {current, archive}}}
+            << 3 << 0;
+        QTest::newRow("copy kept, first file rewritten") << Runs{stored, {QString(), {a, report(2)}, {a, copy}}} << 3 << 0;
+        QTest::newRow("copy kept, first file rewritten, copy read first")
+            << Runs{stored, {QString(), {a, report(2)}, {copy, a}}} << 3 << 0;
+        QTest::newRow("copy kept, first file fails") << Runs{stored, {QString(), {a, r1r2 + broken}, {a, copy}}} << 2 << 1;
+        QTest::newRow("copy kept, first file gone when read") << Runs{stored, {QString(), {a, QString()}, {a, copy}}} << 2 << 1;
+        QTest::newRow("copy kept, both rewritten in turn")
+            << Runs{stored, {QString(), {a, report(2)}, {a, copy}}, {QString(), {copy, report(1)}, {copy, a}}} << 2 << 0;
+
+        // The file's key changes with the report folder; its edits must still reach its reports.
+        const QString edited = report(0, {QStringLiteral("POSITIVE RESULT"), QStringLiteral("NEGATIVE RESULT"),
+                                          QStringLiteral("Anna Rossi"), QStringLiteral("Luca Verdi")})
+            + report(2);
+        const QString inner = QStringLiteral("in/2024/a.txt");
+        QTest::newRow("wider report folder, then an edit")
+            << Runs{{QStringLiteral("in/2024"), {inner, r1r2}, {inner}},
+                    {QStringLiteral("in"), {}, {inner}},
+                    {QStringLiteral("in"), {inner, edited}, {inner}}}
+            << 2 << 0;
+        QTest::newRow("narrower report folder, then an edit")
+            << Runs{{QStringLiteral("in"), {inner, r1r2}, {inner}},
+                    {QStringLiteral("in/2024"), {}, {inner}},
+                    {QStringLiteral("in/2024"), {inner, edited}, {inner}}}
+            << 2 << 0;
+        QTest::newRow("wider report folder and a copy at the earlier key")
+            << Runs{{QStringLiteral("in/2024"), {inner, r1r2}, {inner}},
+                    {QStringLiteral("in"), {QStringLiteral("in/a.txt"), r1r2}, {QStringLiteral("in/a.txt"), inner}},
+                    {QStringLiteral("in"), {QStringLiteral("in/a.txt"), report(2)}, {inner, QStringLiteral("in/a.txt")}}}
+            << 3 << 0;
+    }
+    void reportHeldByAnotherFile()
+    {
+        QFETCH(Runs, runs);
+        QFETCH(int, reports);
+        QFETCH(int, skipped);
+        runScenario(runs, reports, skipped);
+    }
+
+    // An empty date is no date: every undated report of a unit is stored, in new and in
+    // changed files, and one unit's undated report is stored once.
+    void undatedReports_data()
+    {
+        QTest::addColumn<Runs>("runs");
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<int>("skipped");
+
+        const QString r = QStringLiteral("r.txt");
+        const auto series = [](const QStringList &dates) {
+            QString text;
+            for (int i = 0; i < dates.size(); ++i)
+                text += stamped(dates.at(i), QStringLiteral("230000000%1").arg(i + 1));
+            return text;
+        };
+        const auto newThenChanged = [&](const QStringList &dates) {
+            const QString operatorChanged = series(dates).replace(QStringLiteral("Anna Rossi"), QStringLiteral("Luca Verdi"));
+            return Runs{{QString(), {r, series(dates.mid(0, 3))}, {r}}, {QString(), {r, operatorChanged}, {r}}};
+        };
+        const QStringList european{QStringLiteral("10.03.2024 14:30:00"), QStringLiteral("10.03.2024 14:37:00"),
+                                   QStringLiteral("10.03.2024 14:44:00"), QStringLiteral("3/10/2024 2:51:00 PM"),
+                                   QStringLiteral("3/10/2024 2:58:00 PM")};
+        const QStringList missingHour{QStringLiteral("3/10/2024 2:30:24 AM"), QStringLiteral("3/10/2024 2:37:00 AM"),
+                                      QStringLiteral("3/10/2024 2:44:00 AM"), QStringLiteral("3/10/2024 2:51:00 AM"),
+                                      QStringLiteral("3/10/2024 3:05:00 AM")};
+        const QStringList unreadableTime{QStringLiteral("3/7/2024 25:05:09 PM"), QStringLiteral("3/7/2024 noon"),
+                                         QStringLiteral("3/7/2024"), QStringLiteral("3/7/2024 1:5:09 PM")};
+        const QStringList repeatedHour{QStringLiteral("11/3/2024 1:10:00 AM"), QStringLiteral("11/3/2024 1:30:24 AM"),
+                                       QStringLiteral("11/3/2024 1:50:00 AM"), QStringLiteral("11/3/2024 1:30 AM"),
+                                       QStringLiteral("11/3/2024 1:50 AM")};
+
+        QTest::newRow("date in another form, new file") << Runs{{QString(), {r, series(european)}, {r}}} << 5 << 0;
+        QTest::newRow("date in another form, changed file") << newThenChanged(european) << 5 << 0;
+        QTest::newRow("hour that does not exist, new file") << Runs{{QString(), {r, series(missingHour)}, {r}}} << 5 << 0;
+        QTest::newRow("hour that does not exist, changed file") << newThenChanged(missingHour) << 5 << 0;
+        QTest::newRow("time that does not read, new file") << Runs{{QString(), {r, series(unreadableTime)}, {r}}} << 4 << 0;
+        QTest::newRow("time that does not read, changed file") << newThenChanged(unreadableTime) << 4 << 0;
+        QTest::newRow("hour that repeats, new file") << Runs{{QString(), {r, series(repeatedHour)}, {r}}} << 5 << 0;
+        QTest::newRow("hour that repeats, changed file") << newThenChanged(repeatedHour) << 5 << 0;
+
+        const QString undated = stamped(QStringLiteral("10.03.2024 14:30:00"), QStringLiteral("2300000001"));
+        QTest::newRow("one unit's undated report in two files, the first rewritten")
+            << Runs{{QString(), {QStringLiteral("a.txt"), undated + undated, QStringLiteral("b.txt"), undated},
+                     {QStringLiteral("a.txt"), QStringLiteral("b.txt")}},
+                    {QString(), {QStringLiteral("a.txt"), report(0)}, {QStringLiteral("a.txt"), QStringLiteral("b.txt")}}}
+            << 2 << 0;
+    }
+    void undatedReports()
+    {
+        QFETCH(Runs, runs);
+        QFETCH(int, reports);
+        QFETCH(int, skipped);
+        runScenario(runs, reports, skipped);
+    }
+
+    // A stored file that cannot be opened for one run (held locked, or gone since it was
+    // collected) is an error file and keeps its row, hash and reports; the next run that can
+    // read it finds it unchanged. A new file that cannot be opened is stored with the empty
+    // hash. The file is opened on a thread without the capabilities that let root read it.
+    void fileCannotBeOpened_data()
+    {
+        QTest::addColumn<bool>("storedBefore");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("stored file, locked for the run") << true << false;
+        QTest::newRow("stored file, gone when read") << true << true;
+        QTest::newRow("new file, locked for the run") << false << false;
+    }
+    void fileCannotBeOpened()
+    {
+        QFETCH(bool, storedBefore);
+        QFETCH(bool, gone);
+        const QString key = QStringLiteral("r.txt");
+        const QString path = m_folder.filePath(key);
+        write(key, report(0) + report(1));
+        const auto storedRow = [&] {
+            return PipelineTestDb::scalar(QStringLiteral("SELECT hash FROM \"W358REPORTFILE\" WHERE filepath = ?"), {key});
+        };
+        const auto counts = [] {
+            QCoreApplication::processEvents();
+            const CReportCounter *c = CReportCounter::instance();
+            return QStringList{QString::number(c->newFiles()), QString::number(c->changedFiles()),
+                               QString::number(c->unchangedFiles()), QString::number(c->skippedFiles())};
+        };
+        if (storedBefore) {
+            QVERIFY(process(key, QString()));
+            counts();
+            CReportCounter::instance()->resetCounters();
+        }
+        const QVariant hashBefore = storedRow();
+        const QStringList reportsBefore = storedReports();
+        if (gone)
+            QVERIFY(QFile::remove(path));
+        else
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+
+        MessageCollector messages;
+        bool dropped = false;
+        bool opened = true;
+        bool result = false;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            dropped = ThreadCapabilities::drop({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            opened = fd >= 0;
+            if (opened)
+                ::close(fd);
+            result = process(key, QString());
+        }));
+        thread->start();
+        QVERIFY(thread->wait(30000));
+        QVERIFY2(dropped, "the thread kept its capabilities");
+        QVERIFY2(!opened, "the file could still be opened");
+
+        if (storedBefore) {
+            QVERIFY(!result);
+            QCOMPARE(counts(), (QStringList{"0", "0", "0", "1"}));
+            QVERIFY(messages.messages().join(QLatin1Char('\n')).contains(
+                QStringLiteral("[CReportProc] (processFile) ERROR: cannot read \"%1\"").arg(path)));
+            QCOMPARE(storedRow(), hashBefore);
+            QCOMPARE(storedReports(), reportsBefore);
+            QCOMPARE(storedReports().size(), 2);
+        } else {
+            QVERIFY(result);
+            QCOMPARE(counts(), (QStringList{"1", "0", "0", "0"}));
+            QVERIFY(!storedRow().isNull());
+            QCOMPARE(storedRow().toString(), QString());
+            QCOMPARE(storedReports().size(), 0);
+        }
+
+        // Readable again: a stored file is unchanged, a new one is read now.
+        CReportCounter::instance()->resetCounters();
+        if (gone)
+            write(key, report(0) + report(1));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        QVERIFY(process(key, QString()));
+        const QStringList again = storedBefore ? QStringList{"0", "0", "1", "0"} : QStringList{"0", "1", "0", "0"};
+        QCOMPARE(counts(), again);
+        QCOMPARE(storedReports(), heldReports());
+        QCOMPARE(storedReports().size(), 2);
+    }
+};
+
+QTEST_MAIN(TestReportHolders)
+#include "tst_reportholders.moc"
