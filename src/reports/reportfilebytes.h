@@ -15,8 +15,9 @@ class ReportFileBytes
 {
 public:
     // The largest report file that is read. A W358 report file holds a few KB; the limit
-    // keeps the files that the pool's threads hold at once (each about three times its size
-    // while it is parsed) well within the machine's memory. A larger file is not read.
+    // keeps the files that the pool's threads hold at once (each up to about seven times its
+    // size while its reports are read and written) well within the machine's memory. A
+    // larger file is not read.
     static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
 
     enum Status {

@@ -511,6 +511,8 @@ private Q_SLOTS:
         CReportProc *proc = makeController();
         MessageCollector messages;
         runToEnd(proc);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(counters(), counted(14, 6, 0, 8));
         QCOMPARE(messages.messages().filter(QStringLiteral("\"the file is too large\"")).size(), 8);
         QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), 6);
@@ -534,6 +536,8 @@ private Q_SLOTS:
         CReportProc *proc = makeController();
         MessageCollector messages;
         runToEnd(proc);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(proc->progressValue(), 1.0);
         QCOMPARE(counters(), counted(12, 12, 0, 3));
         QCOMPARE(messages.messages().filter(QStringLiteral("ERROR: processing failed")).size(), 3);
@@ -544,6 +548,8 @@ private Q_SLOTS:
         CReportProc::setFileTaskHook({});
         m_events.clear();
         runToEnd(proc);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(counters(), counted(12, 3, 9, 0));
         QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 24);
     }

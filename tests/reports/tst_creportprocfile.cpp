@@ -550,6 +550,8 @@ private Q_SLOTS:
         QFETCH(QStringList, stored);
         MessageCollector messages;
         storeAndCheck(earlier, now, stored);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(messages.messages().join('\n').contains(QStringLiteral("ERROR: missing result on a report of")));
     }
 
