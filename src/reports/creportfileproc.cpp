@@ -33,7 +33,10 @@ const QString kResult = QStringLiteral("RESULT");
 // then only read, from every thread; never freed.
 struct ReportExpressions {
     using RE = QRegularExpression;
-    const RE report{QStringLiteral(R"(.*?Part number.*?(?:POSITIVE|NEGATIVE)\s*?RESULT)"), RE::DotMatchesEverythingOption};
+    const RE report{QStringLiteral(R"((.*?)Part number.*?(?:POSITIVE|NEGATIVE)\s*?RESULT)"), RE::DotMatchesEverythingOption};
+    // The line that starts a report, as the simulator writes it: "*", a blank, the machine
+    // name, "- Part number".
+    const RE header{QStringLiteral(R"(^[ \t]*\*[ \t][^*\n]*?- Part number)"), RE::MultilineOption};
     const RE machine{QStringLiteral(R"(\*\s([^\*]*?)- Part number)")};
     const RE date{QStringLiteral(R"(Date and time:\s*?(.*))")};
     const RE simSerial{QStringLiteral(R"(Simulator serial number:\s*?(.*))")};
@@ -44,12 +47,14 @@ struct ReportExpressions {
     const RE result{QStringLiteral(R"(\s*\*+(.+?)\s+?RESULT)")};
     const RE visualSection{QStringLiteral(R"(VISUAL RESULTS(.*?)\*+)"), RE::DotMatchesEverythingOption};
     const RE visualEntry{QStringLiteral(R"(-(.*?):(.*))")};
-    const RE phaseSection{QStringLiteral(R"((?:FASI|STEPS)(.*?)\*+)"), RE::DotMatchesEverythingOption};
+    // The section starts at a line that begins with its title, never inside a value.
+    const RE phaseSection{QStringLiteral(R"(^[ \t]*(?:FASI|STEPS)(.*?)\*+)"),
+                          RE::DotMatchesEverythingOption | RE::MultilineOption};
     const RE phaseEntry{QStringLiteral(R"((.*?)-(.*?):(.*))")};
 
     ReportExpressions()
     {
-        for (const RE *re : {&report, &machine, &date, &simSerial, &w358Ver, &partNum, &serial, &operatorName, &result,
+        for (const RE *re : {&report, &header, &machine, &date, &simSerial, &w358Ver, &partNum, &serial, &operatorName, &result,
                              &visualSection, &visualEntry, &phaseSection, &phaseEntry})
             re->optimize();
     }
@@ -225,18 +230,43 @@ QString CReportFileProc::decodeReportText(const QByteArray &bytes)
     return text;
 }
 
+// Each report runs from the end of the previous one over its "Part number" to its final
+// result, unless the next report's header comes first: then the report was cut short (the
+// simulator stopped mid-run) and has no final result. It is left out alone, and the text goes
+// on with the report that begins there.
 bool CReportFileProc::parseText(const QString &text)
 {
     m_reports.clear();
-    QRegularExpressionMatchIterator it = expressions().report.globalMatch(text);
-    while (it.hasNext()) {
-        const QString reportText = it.next().captured(0);
+    const ReportExpressions &re = expressions();
+    int from = 0;
+    for (;;) {
+        const QRegularExpressionMatch report = re.report.match(text, from);
+        if (!report.hasMatch())
+            return true;
+        const int next = nextReportStart(text, report.capturedEnd(1), report.capturedEnd(0));
+        if (next != -1) {
+            qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing result on a report of" << m_path;
+            from = next;
+            continue;
+        }
         ParsedReport parsed;
-        if (!processReport(reportText, parsed.fields, parsed.tests))
+        if (!processReport(report.captured(0), parsed.fields, parsed.tests))
             return false;
         m_reports.append(parsed);
+        from = report.capturedEnd(0);
     }
-    return true;
+}
+
+// Where a report header begins after the line of the report's own "Part number" (at
+// ownHeader) and before end, or -1.
+int CReportFileProc::nextReportStart(const QString &text, int ownHeader, int end)
+{
+    const int lineEnd = text.indexOf(QLatin1Char('\n'), ownHeader);
+    if (lineEnd == -1 || lineEnd + 1 >= end)
+        return -1;
+    const int start = lineEnd + 1;
+    const QRegularExpressionMatch header = expressions().header.match(text.midRef(start, end - start));
+    return header.hasMatch() ? start + header.capturedStart(0) : -1;
 }
 
 bool CReportFileProc::processReport(const QString &text, ReportFields &report, TestResults &tests)
@@ -467,6 +497,23 @@ bool CReportFileProc::writeAllReports(const FileIdStep &fileIdStep, int reportFi
     QMutexLocker lock(&reportWriteMutex);
     if (!ensureOpen("(processFile)") || !runControlStatement("BEGIN IMMEDIATE"))
         return false;
+    bool ok = false;
+    try {
+        ok = writeInTransaction(fileIdStep, reportFileId, step);
+    } catch (...) {
+        // Whatever is thrown part way (memory running out, the caller's step) leaves nothing
+        // of the file behind, and the connection free for the next file.
+        runControlStatement("ROLLBACK");
+        throw;
+    }
+    if (ok && runControlStatement("COMMIT"))
+        return true;
+    runControlStatement("ROLLBACK");
+    return false;
+}
+
+bool CReportFileProc::writeInTransaction(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step)
+{
     if (fileIdStep)
         reportFileId = fileIdStep(m_db);
     bool ok = !fileIdStep || reportFileId != -1;
@@ -474,12 +521,7 @@ bool CReportFileProc::writeAllReports(const FileIdStep &fileIdStep, int reportFi
         ok = updateAllReports(reportFileId);
     for (int i = 0; ok && !m_update && i < m_reports.size(); ++i)
         ok = insertResultsToDb(reportFileId, m_reports.at(i).fields, m_reports.at(i).tests);
-    if (ok && step)
-        ok = step(m_db);
-    if (ok && runControlStatement("COMMIT"))
-        return true;
-    runControlStatement("ROLLBACK");
-    return false;
+    return ok && (!step || step(m_db));
 }
 
 // Kept prepared like the other statements: preparing them anew for every file costs as much

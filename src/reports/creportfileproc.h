@@ -39,7 +39,8 @@ class QSqlQuery;
 // runs the caller's step, and commits. Any failure (of a report, of the step, or of the
 // commit) rolls the whole transaction back and returns false, so nothing of the file that
 // this call would have written stays in the database; rows that were there before the
-// call (a changed file's earlier reports, the file's own row) stay.
+// call (a changed file's earlier reports, the file's own row) stay. An exception thrown
+// meanwhile (by a step, or by memory running out) rolls back as well and is passed on.
 //
 // The step lets the caller put its own statement into the same transaction (the per-file
 // task stores the file's hash there). It is called once, after the last report, with this
@@ -86,6 +87,8 @@ public:
 
     // The parsing half of processFile, without database: cuts text into reports and parses
     // them in file order into parsedReports(), stopping with false at the first rejected one.
+    // A report that the next report's header cuts short has no final result: it is logged and
+    // left out alone, and the next report is read.
     bool parseText(const QString &text);
     const QVector<ParsedReport> &parsedReports() const { return m_reports; }
     // A file's bytes as text: by its byte-order mark (UTF-8/16/32), else in the local 8-bit
@@ -110,6 +113,7 @@ Q_SIGNALS:
     void fileIsToUpdate(QString);
 
 private:
+    static int nextReportStart(const QString &text, int ownHeader, int end);
     bool processReport(const QString &text, ReportFields &report, TestResults &tests);
     bool readHeaderFields(const QString &text, ReportFields &report);
     bool readLabel(const QRegularExpression &expression, const QString &text, const QString &key,
@@ -121,6 +125,7 @@ private:
     bool readAndWrite(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step);
     bool readContent(QByteArray *bytes) const;
     bool writeAllReports(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step);
+    bool writeInTransaction(const FileIdStep &fileIdStep, int reportFileId, const TransactionStep &step);
     bool writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests);
     bool updateAllReports(int reportFileId);
     bool findReport(const char *tag, int reportFileId, const ReportFields &report, qint64 *reportId);

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QThread;
 
 // Controller of the report processor. Collects the report files below the report folder
@@ -101,7 +103,15 @@ public:
     // that other files hold to them). A stored file that cannot be opened is left as stored;
     // a new key that is the same file's key below an earlier, wider or narrower, folder takes
     // over that file's row. The key of the file is its path relative to reportsFolder.
+    // Whatever the work throws fails that file alone: it is logged and counted as skipped, its
+    // transaction rolled back, and false returned.
     static bool processFile(const QFileInfo &file, const QString &reportsFolder);
+
+    // A seam for tests: when set, the per-file task calls it with the file's key inside the
+    // file's transaction, once its reports are written and before its hash is stored. Set it
+    // only while no run goes on.
+    using FileTaskHook = std::function<void(const QString &key)>;
+    static void setFileTaskHook(FileTaskHook hook);
 
     // Database operations on the report-file table, with the calling thread's connection.
     static bool isFileInDb(const QString &path, QSqlDatabase db);
@@ -166,6 +176,7 @@ private:
     // the end of a failed export).
     void changeState(int state, const QString &exportError);
     static QString localPathOfUrl(const QString &url);
+    static bool processOneFile(const QFileInfo &file, const QString &reportsFolder);
 
     QString m_reportsPath;
     QFutureWatcher<bool> m_watcher;

@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <exception>
 #include <vector>
 
 namespace {
@@ -317,7 +318,46 @@ bool storeHash(const QString &path, const QString &hash, QSqlDatabase db)
 }
 }
 
+namespace {
+CReportProc::FileTaskHook &fileTaskHook()
+{
+    static CReportProc::FileTaskHook *const hook = new CReportProc::FileTaskHook();
+    return *hook;
+}
+
+// A task that threw: the file fails alone, as a skipped file. Its transaction was rolled back,
+// so the database holds what it held before. Nothing is thrown from here.
+void failedByException(const QFileInfo &file, const QString &reportsFolder, const char *what)
+{
+    try {
+        const QString absolute = file.absoluteFilePath();
+        qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: processing failed" << absolute
+                 << QString::fromLocal8Bit(what);
+        countFile(&CReportCounter::skippedFile, QDir(reportsFolder).relativeFilePath(absolute));
+    } catch (...) {
+    }
+}
+}
+
+void CReportProc::setFileTaskHook(FileTaskHook hook)
+{
+    fileTaskHook() = std::move(hook);
+}
+
 bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolder)
+{
+    // No exception leaves a task: on the pool it would end the whole run, and the program.
+    try {
+        return processOneFile(file, reportsFolder);
+    } catch (const std::exception &error) {
+        failedByException(file, reportsFolder, error.what());
+    } catch (...) {
+        failedByException(file, reportsFolder, "unknown exception");
+    }
+    return false;
+}
+
+bool CReportProc::processOneFile(const QFileInfo &file, const QString &reportsFolder)
 {
     const QString absolute = file.absoluteFilePath();
     if (file.fileName().isEmpty()) {
@@ -367,7 +407,12 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
     const CReportFileProc::FileIdStep fileIdStep = [&key, fileId, isNew](QSqlDatabase &fileDb) {
         return isNew ? insertFileRow(key, fileDb) : fileId;
     };
-    if (fileProc.processFile(fileIdStep, [&key, &hash](QSqlDatabase &fileDb) { return storeHash(key, hash, fileDb); }))
+    const CReportFileProc::TransactionStep hashStep = [&key, &hash](QSqlDatabase &fileDb) {
+        if (fileTaskHook())
+            fileTaskHook()(key);
+        return storeHash(key, hash, fileDb);
+    };
+    if (fileProc.processFile(fileIdStep, hashStep))
         return true;
     qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: an error occurred rolling back" << key;
     if (!isNew)

@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <limits>
-
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +13,7 @@
 #endif
 
 namespace {
-// The largest content a QByteArray holds, with room for the one byte read past the end.
-constexpr qint64 kMaxBytes = std::numeric_limits<int>::max() - 64;
+constexpr qint64 kMaxBytes = ReportFileBytes::kMaxFileBytes;
 
 QString tooLarge()
 {
@@ -55,11 +52,18 @@ ReportFileBytes ReportFileBytes::read(const QString &path)
         return ReportFileBytes(FILE_UNREADABLE, file.errorString());
     if (file.isSequential())
         return ReportFileBytes(FILE_NOT_REGULAR, notRegular());
-    if (file.size() > kMaxBytes)
+    const qint64 size = file.size();
+    if (size > kMaxBytes)
         return ReportFileBytes(FILE_READ_FAILED, tooLarge());
-    const QByteArray bytes = file.readAll();
+    // Sized by the length with one byte more; a file that grew meanwhile is read on to the
+    // limit, and one byte past it shows a file that is too large by now.
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size && file.error() == QFileDevice::NoError)
+        bytes += file.read(kMaxBytes + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError)
         return ReportFileBytes(FILE_READ_FAILED, file.errorString());
+    if (bytes.size() > kMaxBytes)
+        return ReportFileBytes(FILE_READ_FAILED, tooLarge());
     return ReportFileBytes(bytes);
 }
 
@@ -73,10 +77,11 @@ QString errnoText(int error)
 
 // Reads the open regular file to its end. It is sized by its length, with one byte more,
 // so that a file that keeps its length is read with one allocation and ends with a read
-// that returns nothing; a file that grows meanwhile is read on to its new end.
+// that returns nothing; a file that grows meanwhile is read on to its new end, up to the
+// limit.
 bool readToEnd(int fd, qint64 size, QByteArray *bytes, QString *reason)
 {
-    if (size >= kMaxBytes) {
+    if (size > kMaxBytes) {
         *reason = tooLarge();
         return false;
     }
@@ -84,12 +89,11 @@ bool readToEnd(int fd, qint64 size, QByteArray *bytes, QString *reason)
     qint64 got = 0;
     for (;;) {
         if (got == bytes->size()) {
-            const qint64 grown = qMin(kMaxBytes, got + qMax<qint64>(got / 2, 64 * 1024));
-            if (grown <= got) {
+            if (got > kMaxBytes) {
                 *reason = tooLarge();
                 return false;
             }
-            bytes->resize(int(grown));
+            bytes->resize(int(qMin(kMaxBytes + 1, got + qMax<qint64>(got / 2, 64 * 1024))));
         }
         const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
         if (n < 0 && errno == EINTR)

@@ -14,11 +14,17 @@
 class ReportFileBytes
 {
 public:
+    // The largest report file that is read. A W358 report file holds a few KB; the limit
+    // keeps the files that the pool's threads hold at once (each up to about seven times its
+    // size while its reports are read and written) well within the machine's memory. A
+    // larger file is not read.
+    static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+
     enum Status {
         FILE_READ,        // bytes() holds the whole file
         FILE_UNREADABLE,  // no such file, or it may not be opened: there is nothing to read
         FILE_NOT_REGULAR, // a named pipe, a socket, a device or a folder: not read
-        FILE_READ_FAILED, // opened, but a read failed part way (or the file is too large)
+        FILE_READ_FAILED, // opened, but a read failed part way, or the file is larger than kMaxFileBytes
     };
 
     static ReportFileBytes read(const QString &path);

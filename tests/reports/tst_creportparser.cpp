@@ -259,6 +259,139 @@ private Q_SLOTS:
         QCOMPARE(ReportLogCollector::countContaining(QStringLiteral("EXTRACTED MACHINE")), machineLines);
     }
 
+    // A run that stopped part way (no final result) ends where the next report's header
+    // begins: it is left out alone, logged as a report without a final result, and every
+    // other report is read with its own fields. A row names each report of the file by its
+    // serial number, with "/" and the last line that was written of a stopped one.
+    void stoppedReports_data()
+    {
+        QTest::addColumn<QStringList>("runs");
+        QTest::addColumn<QStringList>("parsed");
+        const QString firstPhase = QStringLiteral("1 - Initialization");
+        QTest::newRow("second stopped after its first phase")
+            << QStringList{"2403000121", "2403000122/" + firstPhase, "2403000123"}
+            << QStringList{"2403000121", "2403000123"};
+        QTest::newRow("second stopped in its visual checks")
+            << QStringList{"2403000121", "2403000122/- TOLF", "2403000123"} << QStringList{"2403000121", "2403000123"};
+        QTest::newRow("second stopped after its header")
+            << QStringList{"2403000121", "2403000122/Name of operator", "2403000123"}
+            << QStringList{"2403000121", "2403000123"};
+        QTest::newRow("second stopped at its phase title")
+            << QStringList{"2403000121", "2403000122/STEPS", "2403000123"} << QStringList{"2403000121", "2403000123"};
+        QTest::newRow("first stopped") << QStringList{"2403000121/" + firstPhase, "2403000122", "2403000123"}
+                                       << QStringList{"2403000122", "2403000123"};
+        QTest::newRow("two stopped in a row")
+            << QStringList{"2403000121", "2403000122/" + firstPhase, "2403000124/- LED", "2403000123"}
+            << QStringList{"2403000121", "2403000123"};
+        QTest::newRow("next header without its row of stars")
+            << QStringList{"2403000121", "2403000122/" + firstPhase, "-2403000123"}
+            << QStringList{"2403000121", "2403000123"};
+        QTest::newRow("next header indented")
+            << QStringList{"2403000121", "2403000122/" + firstPhase, " 2403000123"}
+            << QStringList{"2403000121", "2403000123"};
+    }
+    void stoppedReports()
+    {
+        QFETCH(QStringList, runs);
+        QFETCH(QStringList, parsed);
+        // Each run is the example report with its own serial number and operator; "-" drops
+        // its row of stars, a blank indents its header line.
+        const QStringList lines = exampleText().split(QLatin1Char('\n'));
+        QString text;
+        int stopped = 0;
+        for (const QString &run : runs) {
+            const QString serial = run.section(QLatin1Char('/'), 0, 0).remove(QLatin1Char('-')).trimmed();
+            const QString lastLine = run.section(QLatin1Char('/'), 1);
+            for (int i = 0; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
+                QString line = lines.at(i);
+                if (i == 0 && run.startsWith(QLatin1Char('-')))
+                    continue;
+                if (i == 1 && run.startsWith(QLatin1Char(' ')))
+                    line.prepend(QLatin1String("  "));
+                line.replace(QStringLiteral("2403000123"), serial);
+                line.replace(QStringLiteral("Anna Rossi"), QStringLiteral("Operator ") + serial);
+                text += line + QLatin1Char('\n');
+                if (!lastLine.isEmpty() && line.startsWith(lastLine))
+                    break;
+            }
+            stopped += lastLine.isEmpty() ? 0 : 1;
+        }
+
+        ReportLogCollector::clear();
+        CReportFileProc proc;
+        QVERIFY(parse(proc, text, QStringLiteral("/r/s.txt")));
+        QStringList serials;
+        for (const auto &report : proc.parsedReports()) {
+            const QString serial = report.fields.value(QStringLiteral("SERIAL")).toString();
+            serials << serial;
+            Fields own = exampleFields();
+            own.insert(QStringLiteral("SERIAL"), serial);
+            own.insert(QStringLiteral("OPERATOR"), QStringLiteral("Operator ") + serial);
+            QCOMPARE(report.fields, own);
+            QCOMPARE(report.tests, exampleTests());
+        }
+        QCOMPARE(serials, parsed);
+        QCOMPARE(ReportLogCollector::messages().count(
+                     QStringLiteral("[CReportFileProc] (processReport) ERROR: missing result on a report of \"/r/s.txt\"")),
+                 stopped);
+        // A stopped run is not read as a report.
+        QCOMPARE(ReportLogCollector::countContaining(QStringLiteral("EXTRACTED MACHINE")), parsed.size());
+    }
+
+    // The phase section starts at a line that begins with "STEPS" or "FASI"; a value that
+    // holds those letters before it starts nothing. Each row edits the example report and
+    // names the field or the test result that the edit gives.
+    void phaseSectionStart_data()
+    {
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        const QString none;
+        QTest::newRow("operator MARCO FASINO") << QStringList{"Anna Rossi", "MARCO FASINO"} << "OPERATOR"
+                                               << "MARCO FASINO";
+        QTest::newRow("operator holding STEPS") << QStringList{"Anna Rossi", "Anna STEPSON"} << "OPERATOR"
+                                                << "Anna STEPSON";
+        QTest::newRow("FASI title, operator holding STEPS")
+            << QStringList{"STEPS\n", "FASI\n", "Anna Rossi", "Anna STEPSON"} << "OPERATOR" << "Anna STEPSON";
+        QTest::newRow("machine holding STEPS") << QStringList{"W358-LINE-2", "W358-STEPS-2"} << "MACHINE"
+                                               << "W358-STEPS-2";
+        QTest::newRow("part number holding FASI") << QStringList{"Part number: 0501234", "Part number: FASI-0501234"}
+                                                  << "PARTNUM" << "FASI-0501234";
+        QTest::newRow("serial number holding STEPS") << QStringList{"Serial number: 2403000123", "Serial number: STEPS 7"}
+                                                     << "SERIAL" << "STEPS 7";
+        QTest::newRow("version holding FASI") << QStringList{"version: 3.2.1", "version: FASI 3.2.1"} << "W358VER"
+                                              << "FASI 3.2.1";
+        QTest::newRow("date line holding STEPS") << QStringList{"1:05:09 PM", "1:05:09 PM STEPS"} << none << none;
+        QTest::newRow("visual result holding STEPS")
+            << QStringList{"(LQ-7250): OK", "(LQ-7250): OK - STEPS 1-3"} << "LED board is working (LQ-7250)"
+            << "OK - STEPS 1-3";
+        QTest::newRow("title indented") << QStringList{"STEPS\n", "  STEPS\n", "Anna Rossi", "FASINO"} << "OPERATOR"
+                                        << "FASINO";
+    }
+    void phaseSectionStart()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QString text = exampleText();
+        for (int i = 0; i + 1 < edits.size(); i += 2) {
+            QVERIFY2(text.contains(edits.at(i)), qPrintable(edits.at(i)));
+            text.replace(edits.at(i), edits.at(i + 1));
+        }
+        Fields fields = exampleFields();
+        Tests tests = exampleTests();
+        if (fields.contains(key))
+            fields.insert(key, value);
+        else if (!key.isEmpty())
+            tests.insert(key, value);
+
+        CReportFileProc proc;
+        QVERIFY(parse(proc, text));
+        QCOMPARE(proc.parsedReports().size(), 1);
+        QCOMPARE(asLines(proc.parsedReports().first().fields), asLines(fields));
+        QCOMPARE(proc.parsedReports().first().tests, tests);
+    }
+
     // Files without reports need no database: processFile only logs the closing line.
     void processedWithoutReports_data()
     {

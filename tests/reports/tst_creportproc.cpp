@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 // Opens a gate once a message holding the text is logged, on whichever thread logs it.
@@ -168,6 +169,21 @@ class TestCReportProc : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("processingFinished"))
                                      && proc->processState() == CReportProc::PROC_FINISHED,
                                  30000);
+    }
+
+    // Runs the controller over the folder to its end, not cancelled, with its counts in.
+    void runToEnd(CReportProc *proc)
+    {
+        proc->startProcessing();
+        waitForFinish(proc);
+        QCoreApplication::processEvents();
+        QVERIFY(!m_events.contains(QStringLiteral("processingCancelled")));
+    }
+    // The counters as counters() gives them, nothing changed.
+    static QStringList counted(int found, int fresh, int unchanged, int skipped)
+    {
+        return {QStringLiteral("found %1").arg(found), QStringLiteral("new %1").arg(fresh), QStringLiteral("changed 0"),
+                QStringLiteral("unchanged %1").arg(unchanged), QStringLiteral("skipped %1").arg(skipped)};
     }
 
 private Q_SLOTS:
@@ -477,6 +493,65 @@ private Q_SLOTS:
         }
         // Nothing of the run is left on the pool.
         QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 30000);
+    }
+
+    // Report files too large to be read beside the reports (sparse, so they cost no disk):
+    // the run ends as usual on every thread, the reports are stored, and each large file is
+    // an error file, counted as skipped, with nothing of it in the database.
+    void largeFilesBesideReports()
+    {
+        writeCorpus(6);
+        const qint64 mib = 1024 * 1024;
+        const qint64 sizes[] = {1100, 1900, 2047, 1100, 1900, 2047, 1100, 1900};
+        for (int i = 0; i < 8; ++i) {
+            QFile big(m_folder.filePath(QStringLiteral("d%1/big%2.txt").arg(i % 3).arg(i)));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(sizes[i] * mib));
+        }
+        CReportProc *proc = makeController();
+        MessageCollector messages;
+        runToEnd(proc);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(counters(), counted(14, 6, 0, 8));
+        QCOMPARE(messages.messages().filter(QStringLiteral("\"the file is too large\"")).size(), 8);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), 6);
+        QCOMPARE(hashedFiles(), 6);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 12);
+    }
+
+    // Tasks that throw, on the pool: each of their files fails alone and counts as skipped,
+    // the run goes on to its end with the other files, and the next run stores the files.
+    void throwingTasksInARun()
+    {
+        writeCorpus(12);
+        struct HookReset {
+            ~HookReset() { CReportProc::setFileTaskHook({}); }
+        } hookReset;
+        const QStringList throwing{QStringLiteral("d1/r1.txt"), QStringLiteral("d3/r3.txt"), QStringLiteral("d4/r11.txt")};
+        CReportProc::setFileTaskHook([throwing](const QString &key) {
+            if (throwing.contains(key))
+                throw std::runtime_error("thrown by the test");
+        });
+        CReportProc *proc = makeController();
+        MessageCollector messages;
+        runToEnd(proc);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(proc->progressValue(), 1.0);
+        QCOMPARE(counters(), counted(12, 12, 0, 3));
+        QCOMPARE(messages.messages().filter(QStringLiteral("ERROR: processing failed")).size(), 3);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), 9);
+        QCOMPARE(hashedFiles(), 9);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 18);
+
+        CReportProc::setFileTaskHook({});
+        m_events.clear();
+        runToEnd(proc);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(counters(), counted(12, 3, 9, 0));
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 24);
     }
 
     // A start during a run cancels and waits for the old run, announces its end, and

@@ -4,6 +4,7 @@
 #include "creportproc.h"
 #include "globalutility.h"
 #include "pipelinetestdb.h"
+#include "reportfilebytes.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -213,6 +216,53 @@ class TestCReportProcFile : public QObject
         while (query.next())
             ids << query.value(0).toLongLong();
         return ids;
+    }
+
+    // The reports of three_reports.txt as storedReports gives them when they were stored
+    // from r.txt (with no labels).
+    static QStringList threeStored()
+    {
+        const QString head = QStringLiteral("new r.txt 2024-06-04 ");
+        const QString unit = QStringLiteral(" pn=501234 sim=417 ");
+        return {head + "08:00:00 sn=2406000201" + unit + "POSITIVE Anna Rossi 3.2.1 results 4: 1=OK 11=OK 31=PASS 36=PASS",
+                head + "09:30:00 sn=2406000202" + unit + "NEGATIVE Anna Rossi 3.2.1 results 3: 1=OK 31=FAIL 34=PASS",
+                head + "11:15:00 sn=2406000203" + unit + "POSITIVE Anna Rossi 3.2.1 results 4: 11=OK 31=PASS 62=PASS 63=PASS"};
+    }
+    // The report as far as the line that starts with lastLine: a run that stopped there.
+    static QString stoppedAfter(const QString &report, const QString &lastLine)
+    {
+        const int at = report.indexOf(QLatin1Char('\n') + lastLine);
+        return at < 0 ? QString() : report.left(report.indexOf(QLatin1Char('\n'), at + 1) + 1);
+    }
+    // Stores earlier from r.txt first when it is given, then now: the database then holds
+    // exactly the reports stored (and, when given, of the machines), counted as a new or
+    // changed file, and the next run finds the file unchanged and leaves everything so.
+    void storeAndCheck(const QString &earlier, const QString &now, const QStringList &stored,
+                       const QStringList &machines = QStringList())
+    {
+        const QString path = m_folder.filePath(QStringLiteral("r.txt"));
+        if (!earlier.isEmpty()) {
+            writeText(path, earlier);
+            QVERIFY(process(path));
+            counts();
+            CReportCounter::instance()->resetCounters();
+        }
+        writeText(path, now);
+        QVERIFY(process(path));
+        const bool changed = !earlier.isEmpty();
+        QCOMPARE(counts(), (QStringList{QStringLiteral("new %1").arg(changed ? 0 : 1),
+                                        QStringLiteral("changed %1").arg(changed ? 1 : 0), QStringLiteral("unchanged 0"),
+                                        QStringLiteral("skipped 0")}));
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(storedReports({}), stored);
+            if (!machines.isEmpty())
+                QCOMPARE(machinesOf(QStringLiteral("r.txt")), machines);
+            QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTRESULT")), resultsOf(QStringLiteral("r.txt")));
+            if (run == 0) {
+                QVERIFY(process(path));
+                QCOMPARE(counts().at(2), QStringLiteral("unchanged 1"));
+            }
+        }
     }
 
 private Q_SLOTS:
@@ -450,6 +500,237 @@ private Q_SLOTS:
             QCOMPARE(counts().at(2), QStringLiteral("unchanged 1"));
             QCOMPARE(storedReports(labels), stored);
         }
+    }
+
+    // A run that stopped part way (no final result) between the reports of three_reports.txt,
+    // in a new and in a changed file: it ends where the next report begins and is left out
+    // alone; every other report is stored once with its own fields.
+    void stoppedRun_data()
+    {
+        QTest::addColumn<QString>("earlier");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList r = reportsOf(fixtureText(QStringLiteral("three_reports.txt")));
+        QCOMPARE(r.size(), 3);
+        const QStringList s = threeStored();
+        const QString firstPhase = QStringLiteral("10 - New oil");
+        const QString retest = QString(r.at(2)).replace(QStringLiteral("Anna Rossi"), QStringLiteral("Luca Verdi"));
+        const QString retestStored = QString(s.at(2)).replace(QStringLiteral("Anna Rossi"), QStringLiteral("Luca Verdi"));
+        const QString secondAgain = QString(r.at(1))
+                                        .replace(QStringLiteral("9:30:00"), QStringLiteral("9:40:00"))
+                                        .replace(QStringLiteral("2406000202"), QStringLiteral("2406000212"));
+
+        QTest::newRow("stopped after its first phase, retest by Luca Verdi")
+            << QString() << r.at(0) + stoppedAfter(r.at(1), firstPhase) + retest << QStringList{s.at(0), retestStored};
+        QTest::newRow("stopped in its visual checks")
+            << QString() << r.at(0) + stoppedAfter(r.at(1), QStringLiteral("- TOLF")) + r.at(2)
+            << QStringList{s.at(0), s.at(2)};
+        QTest::newRow("stopped after its header")
+            << QString() << r.at(0) + stoppedAfter(r.at(1), QStringLiteral("Name of operator")) + r.at(2)
+            << QStringList{s.at(0), s.at(2)};
+        QTest::newRow("first stopped") << QString() << stoppedAfter(r.at(0), firstPhase) + r.at(1) + r.at(2)
+                                       << QStringList{s.at(1), s.at(2)};
+        QTest::newRow("two stopped in a row")
+            << QString()
+            << r.at(0) + stoppedAfter(r.at(1), firstPhase) + stoppedAfter(secondAgain, QStringLiteral("STEPS")) + r.at(2)
+            << QStringList{s.at(0), s.at(2)};
+        QTest::newRow("next report without its row of stars")
+            << QString() << r.at(0) + stoppedAfter(r.at(1), firstPhase) + r.at(2).mid(r.at(2).indexOf('\n') + 1)
+            << QStringList{s.at(0), s.at(2)};
+        QTest::newRow("changed file: stopped run and retest appended")
+            << r.at(0) << r.at(0) + stoppedAfter(r.at(1), firstPhase) + retest << QStringList{s.at(0), retestStored};
+        QTest::newRow("changed file: a stored report now stopped")
+            << r.join(QString()) << r.at(0) + stoppedAfter(r.at(1), firstPhase) + r.at(2)
+            << QStringList{s.at(0), s.at(2)};
+    }
+    void stoppedRun()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(QString, now);
+        QFETCH(QStringList, stored);
+        MessageCollector messages;
+        storeAndCheck(earlier, now, stored);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(messages.messages().join('\n').contains(QStringLiteral("ERROR: missing result on a report of")));
+    }
+
+    // A value that holds "FASI" or "STEPS" before the phase section (a name, a result) starts
+    // no section: the section starts at the line that begins with its title. In a new and in
+    // a changed file, every report is stored once with its own fields.
+    void phaseTitleInValue_data()
+    {
+        QTest::addColumn<QString>("earlier");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("machines");
+        const QString three = QStringLiteral("three_reports.txt");
+        const QStringList r = reportsOf(fixtureText(three));
+        const QStringList s = threeStored();
+        const QString line3 = QStringLiteral("W358-LINE-3");
+        const QStringList lines{line3, line3, line3};
+        // The file with the edits in report index, and the stored reports with theirs.
+        const auto file = [&](int index, const QStringList &edits) {
+            QStringList all = r;
+            all[index] = editedReport(three, index, edits);
+            return all.join(QString());
+        };
+        const auto stored = [&](int index, const QString &from, const QString &to) {
+            QStringList all = s;
+            all[index].replace(from, to);
+            return all;
+        };
+        const QString fasino = file(1, {QStringLiteral("Anna Rossi"), QStringLiteral("MARCO FASINO")});
+        const QStringList fasinoStored = stored(1, QStringLiteral("Anna Rossi"), QStringLiteral("MARCO FASINO"));
+
+        QTest::newRow("operator MARCO FASINO") << QString() << fasino << fasinoStored << lines;
+        QTest::newRow("machine holding STEPS")
+            << QString() << file(1, {line3, QStringLiteral("W358-STEPS-3")}) << s
+            << QStringList{line3, QStringLiteral("W358-STEPS-3"), line3};
+        QTest::newRow("part number holding FASI")
+            << QString() << file(0, {QStringLiteral("Part number: 0501234"), QStringLiteral("Part number: FASI-0501234")})
+            << stored(0, QStringLiteral("pn=501234"), QStringLiteral("pn=FASI-0501234")) << lines;
+        QTest::newRow("visual result holding STEPS")
+            << QString() << file(2, {QStringLiteral("(LQ-7250): OK"), QStringLiteral("(LQ-7250): OK, STEPS 2-4")})
+            << stored(2, QStringLiteral("11=OK"), QStringLiteral("11=OK, STEPS 2-4")) << lines;
+        QTest::newRow("FASI title, operator holding STEPS")
+            << QString()
+            << file(1, {QStringLiteral("STEPS\n"), QStringLiteral("FASI\n"), QStringLiteral("Anna Rossi"),
+                        QStringLiteral("Anna STEPSON")})
+            << stored(1, QStringLiteral("Anna Rossi"), QStringLiteral("Anna STEPSON")) << lines;
+        QTest::newRow("changed file: operator corrected to MARCO FASINO")
+            << r.join(QString()) << fasino << fasinoStored << lines;
+    }
+    void phaseTitleInValue()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(QString, now);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, machines);
+        storeAndCheck(earlier, now, stored, machines);
+    }
+
+    // A report file larger than the limit is not read: an error file ("the file is too
+    // large"), counted as skipped, the database as it was. The files are sparse (no disk
+    // cost); a stored file grows by zeros after its reports.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("storedBefore");
+        QTest::addColumn<bool>("read");
+        const qint64 limit = ReportFileBytes::kMaxFileBytes;
+        const qint64 mib = 1024 * 1024;
+        QTest::newRow("at the limit") << limit << false << true;
+        QTest::newRow("one byte over the limit") << limit + 1 << false << false;
+        QTest::newRow("1100M") << 1100 * mib << false << false;
+        QTest::newRow("1900M") << 1900 * mib << false << false;
+        QTest::newRow("2047M") << 2047 * mib << false << false;
+        QTest::newRow("stored file grown one byte over the limit") << limit + 1 << true << false;
+        QTest::newRow("stored file grown to 2047M") << 2047 * mib << true << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, storedBefore);
+        QFETCH(bool, read);
+        const QString path = m_folder.filePath(QStringLiteral("r.txt"));
+        const QString key = QStringLiteral("r.txt");
+        if (storedBefore) {
+            place(QStringLiteral("two_reports.txt"), path);
+            QVERIFY(process(path));
+            counts();
+            CReportCounter::instance()->resetCounters();
+        }
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(size));
+        }
+
+        MessageCollector messages;
+        QCOMPARE(process(path), read);
+        const QString tooLarge = QStringLiteral("[CReportProc] (processFile) ERROR: cannot read \"%1\" \"the file is too large\"")
+                                     .arg(path);
+        QCOMPARE(messages.contains(tooLarge), !read);
+        QCOMPARE(counts(), (QStringList{QStringLiteral("new %1").arg(read ? 1 : 0), QStringLiteral("changed 0"),
+                                        QStringLiteral("unchanged 0"), QStringLiteral("skipped %1").arg(read ? 0 : 1)}));
+        QCOMPARE(rows(key), read || storedBefore ? 1 : 0);
+        if (read) {
+            const QByteArray zeros(int(size), '\0');
+            QCOMPARE(storedHash(key).toString(),
+                     QString::fromLatin1(QCryptographicHash::hash(zeros, QCryptographicHash::Sha256).toHex()));
+        }
+        if (storedBefore)
+            QCOMPARE(storedHash(key).toString(), sha256(QStringLiteral("two_reports.txt")));
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), storedBefore ? 2 : 0);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTRESULT")), storedBefore ? 8 : 0);
+    }
+
+    // Whatever a task throws (here from inside the file's transaction, once its reports are
+    // written) fails that file alone: logged, counted as skipped, its transaction rolled back
+    // so that the database holds what it held before, and the thread's connection goes on
+    // with the next file. The next run processes the file.
+    void throwingTask_data()
+    {
+        QTest::addColumn<QString>("thrown");
+        QTest::addColumn<bool>("storedBefore");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("runtime_error, new file") << "runtime_error" << false << "thrown by the test";
+        QTest::newRow("runtime_error, changed file") << "runtime_error" << true << "thrown by the test";
+        QTest::newRow("bad_alloc, changed file") << "bad_alloc" << true << "std::bad_alloc";
+        QTest::newRow("no std::exception, new file") << "int" << false << "unknown exception";
+    }
+    void throwingTask()
+    {
+        QFETCH(QString, thrown);
+        QFETCH(bool, storedBefore);
+        QFETCH(QString, reason);
+        const QString path = m_folder.filePath(QStringLiteral("r.txt"));
+        const QString other = m_folder.filePath(QStringLiteral("other.txt"));
+        if (storedBefore) {
+            place(QStringLiteral("two_reports.txt"), path);
+            QVERIFY(process(path));
+            counts();
+            CReportCounter::instance()->resetCounters();
+        }
+        place(QStringLiteral("two_reports_changed.txt"), path);
+        writeText(other, fixtureText(QStringLiteral("two_reports.txt")).replace(QStringLiteral("W358-LINE-1"),
+                                                                               QStringLiteral("W358-LINE-9")));
+        struct HookReset {
+            ~HookReset() { CReportProc::setFileTaskHook({}); }
+        } hookReset;
+        CReportProc::setFileTaskHook([thrown](const QString &key) {
+            if (key != QLatin1String("r.txt"))
+                return;
+            if (thrown == QLatin1String("bad_alloc"))
+                throw std::bad_alloc();
+            if (thrown == QLatin1String("int"))
+                throw 7;
+            throw std::runtime_error("thrown by the test");
+        });
+
+        MessageCollector messages;
+        QVERIFY(!process(path));
+        QVERIFY(process(other));
+        QVERIFY(messages.contains(
+            QStringLiteral("[CReportProc] (processFile) ERROR: processing failed \"%1\" \"%2\"").arg(path, reason)));
+        QCOMPARE(counts(), (QStringList{QStringLiteral("new %1").arg(storedBefore ? 1 : 2),
+                                        QStringLiteral("changed %1").arg(storedBefore ? 1 : 0), QStringLiteral("unchanged 0"),
+                                        QStringLiteral("skipped 1")}));
+        QCOMPARE(rows(QStringLiteral("r.txt")), storedBefore ? 1 : 0);
+        if (storedBefore)
+            QCOMPARE(storedHash(QStringLiteral("r.txt")).toString(), sha256(QStringLiteral("two_reports.txt")));
+        QCOMPARE(PipelineTestDb::scalar(QStringLiteral("SELECT COUNT(1) FROM \"W358REPORT\" WHERE operator = ?"),
+                                        {QStringLiteral("Anna Rosso")})
+                     .toInt(),
+                 0);
+        QCOMPARE(machinesOf(QStringLiteral("r.txt")).size(), storedBefore ? 2 : 0);
+        QCOMPARE(machinesOf(QStringLiteral("other.txt")), (QStringList{"W358-LINE-9", "W358-LINE-9"}));
+
+        CReportProc::setFileTaskHook({});
+        QVERIFY(process(path));
+        QCOMPARE(storedHash(QStringLiteral("r.txt")).toString(), sha256(QStringLiteral("two_reports_changed.txt")));
+        QCOMPARE(machinesOf(QStringLiteral("r.txt")), (QStringList{"W358-LINE-1", "W358-LINE-1"}));
     }
 
     // The key is the path relative to the report folder; equal names in two folders are two
