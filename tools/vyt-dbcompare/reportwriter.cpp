@@ -5,6 +5,7 @@
 #include "pendingfile.h"
 #include "schemasectionwriter.h"
 #include "temporaryfolder.h"
+#include "utf8.h"
 
 #include <xlsxwriter.h>
 
@@ -76,6 +77,17 @@ bool alikeWhenCut(const std::string &text, const std::string &other)
     return cell.isCut() && cell.text() == CellText(other).text();
 }
 
+// A value written with its storage class, as "1 (integer)", so that it reads apart from a
+// value of another class shown alike. NULL has its own format, and a text that is not
+// valid UTF-8 its own mark; the text that would read as either is the one marked.
+void writeMarked(SheetWriter &sheet, lxw_col_t column, const SqlValue &value)
+{
+    if (value.isNull() || (value.type() == SqlValue::Type::Text && !Utf8::isValid(value.bytes())))
+        sheet.value(column, value);
+    else
+        sheet.text(column, value.displayText() + " (" + value.typeName() + ")");
+}
+
 // One side of a changed value: as any listed value (numbers as number cells), but where
 // both sides would read alike, so that the change shows: with the same text, or numbers of
 // one amount such as 1 and 1.0, as text naming its storage class; cut alike at the cell
@@ -88,6 +100,8 @@ void writeChangedValue(SheetWriter &sheet, lxw_col_t column, const SqlValue &val
         sheet.text(column, text + " (" + value.typeName() + ")");
     else if (alikeWhenCut(text, otherText))
         sheet.text(column, CellText(text, CellText::maxUnits, differsMark));
+    else if (RowLookalikes::shownText(value) == RowLookalikes::shownText(other))
+        writeMarked(sheet, column, value);
     else
         sheet.value(column, value);
 }
@@ -326,9 +340,27 @@ bool ReportWriter::writeTableSheet(SheetWriter &sheet, const TableDifference &ta
     sheet.nextRow();
     writeColumnDifferences(sheet, table);
     SchemaSectionWriter::writeTableSection(sheet, table.schemaDifferences);
-    return writeChangedValues(sheet, table, spool, failure)
-        && writeRows(sheet, "Rows removed: only in DB1", table.removedColumns, table.removedRows, spool, true, failure)
-        && writeRows(sheet, "Rows added: only in DB2", table.addedColumns, table.addedRows, spool, false, failure);
+    RowLookalikes removed;
+    RowLookalikes added;
+    return writeChangedValues(sheet, table, spool, failure) && findLookalikes(table, spool, removed, added, failure)
+        && writeRows(sheet, "Rows removed: only in DB1", table.removedColumns, table.removedRows, spool, true, added,
+                     failure)
+        && writeRows(sheet, "Rows added: only in DB2", table.addedColumns, table.addedRows, spool, false, removed,
+                     failure);
+}
+
+// The removed and added rows listed, by how they read, where the table has both: a
+// removed row and an added one may differ only in storage classes.
+bool ReportWriter::findLookalikes(const TableDifference &table, DifferenceSpool &spool, RowLookalikes &removed,
+                                  RowLookalikes &added, Failure &failure)
+{
+    if (table.removedRows == 0 || table.addedRows == 0)
+        return true;
+    const bool read = spool.readRemoved([&removed](const SqlRow &row) { return removed.add(row), true; }, failure)
+        && spool.readAdded([&added](const SqlRow &row) { return added.add(row), true; }, failure);
+    removed.seal();
+    added.seal();
+    return read;
 }
 
 void ReportWriter::writeColumnDifferences(SheetWriter &sheet, const TableDifference &table)
@@ -378,18 +410,24 @@ bool ReportWriter::writeChangedValues(SheetWriter &sheet, const TableDifference 
 }
 
 bool ReportWriter::writeRows(SheetWriter &sheet, const std::string &heading, const std::vector<std::string> &columns,
-                             std::uint64_t count, DifferenceSpool &spool, bool removed, Failure &failure)
+                             std::uint64_t count, DifferenceSpool &spool, bool removed, const RowLookalikes &others,
+                             Failure &failure)
 {
     if (count == 0 || !sheet.hasRoomFor(4))
         return true;
     sheet.note(0, heading + " (" + std::to_string(count) + ")", sheet.formats().bold);
     sheet.nextRow();
     sheet.boldRow(columns, sheet.formats().header);
-    const auto writeRow = [&sheet](const SqlRow &row) {
+    const auto writeRow = [&sheet, &others](const SqlRow &row) {
         if (!sheet.roomForLine())
             return false;
-        for (size_t column = 0; column < row.size(); ++column)
-            sheet.value(static_cast<lxw_col_t>(column), row[column]);
+        const bool marked = others.lookalike(row);
+        for (size_t column = 0; column < row.size(); ++column) {
+            if (marked && RowLookalikes::mayReadAsAnother(row[column]))
+                writeMarked(sheet, static_cast<lxw_col_t>(column), row[column]);
+            else
+                sheet.value(static_cast<lxw_col_t>(column), row[column]);
+        }
         sheet.nextRow();
         return true;
     };
