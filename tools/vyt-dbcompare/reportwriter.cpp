@@ -340,26 +340,35 @@ bool ReportWriter::writeTableSheet(SheetWriter &sheet, const TableDifference &ta
     sheet.nextRow();
     writeColumnDifferences(sheet, table);
     SchemaSectionWriter::writeTableSection(sheet, table.schemaDifferences);
-    RowLookalikes removed;
-    RowLookalikes added;
-    return writeChangedValues(sheet, table, spool, failure) && findLookalikes(table, spool, removed, added, failure)
-        && writeRows(sheet, "Rows removed: only in DB1", table.removedColumns, table.removedRows, spool, true, added,
-                     failure)
-        && writeRows(sheet, "Rows added: only in DB2", table.addedColumns, table.addedRows, spool, false, removed,
-                     failure);
+    RowLookalikes lookalikes;
+    return writeChangedValues(sheet, table, spool, failure) && findLookalikes(table, spool, lookalikes, failure)
+        && writeRows(sheet, "Rows removed: only in DB1", table.removedColumns, table.removedRows, spool,
+                     RowLookalikes::Removed, lookalikes, failure)
+        && writeRows(sheet, "Rows added: only in DB2", table.addedColumns, table.addedRows, spool, RowLookalikes::Added,
+                     lookalikes, failure);
 }
 
 // The removed and added rows listed, by how they read, where the table has both: a
 // removed row and an added one may differ only in storage classes.
-bool ReportWriter::findLookalikes(const TableDifference &table, DifferenceSpool &spool, RowLookalikes &removed,
-                                  RowLookalikes &added, Failure &failure)
+bool ReportWriter::findLookalikes(const TableDifference &table, DifferenceSpool &spool, RowLookalikes &lookalikes,
+                                  Failure &failure)
 {
     if (table.removedRows == 0 || table.addedRows == 0)
         return true;
-    const bool read = spool.readRemoved([&removed](const SqlRow &row) { return removed.add(row), true; }, failure)
-        && spool.readAdded([&added](const SqlRow &row) { return added.add(row), true; }, failure);
-    removed.seal();
-    added.seal();
+    const auto rows = [&lookalikes](RowLookalikes::Side side) {
+        return [&lookalikes, side](const SqlRow &row) { return lookalikes.addRow(side, row), true; };
+    };
+    if (!spool.readRemoved(rows(RowLookalikes::Removed), failure) || !spool.readAdded(rows(RowLookalikes::Added), failure))
+        return false;
+    if (!lookalikes.findAlike())
+        return true;
+    // Then the values of the rows alike, to mark only the cells where they differ.
+    const auto cells = [&lookalikes](RowLookalikes::Side side) {
+        return [&lookalikes, side](const SqlRow &row) { return lookalikes.addCells(side, row), true; };
+    };
+    const bool read = spool.readRemoved(cells(RowLookalikes::Removed), failure)
+        && spool.readAdded(cells(RowLookalikes::Added), failure);
+    lookalikes.sealCells();
     return read;
 }
 
@@ -410,20 +419,20 @@ bool ReportWriter::writeChangedValues(SheetWriter &sheet, const TableDifference 
 }
 
 bool ReportWriter::writeRows(SheetWriter &sheet, const std::string &heading, const std::vector<std::string> &columns,
-                             std::uint64_t count, DifferenceSpool &spool, bool removed, const RowLookalikes &others,
-                             Failure &failure)
+                             std::uint64_t count, DifferenceSpool &spool, RowLookalikes::Side side,
+                             const RowLookalikes &lookalikes, Failure &failure)
 {
     if (count == 0 || !sheet.hasRoomFor(4))
         return true;
     sheet.note(0, heading + " (" + std::to_string(count) + ")", sheet.formats().bold);
     sheet.nextRow();
     sheet.boldRow(columns, sheet.formats().header);
-    const auto writeRow = [&sheet, &others](const SqlRow &row) {
+    const auto writeRow = [&sheet, &lookalikes, side](const SqlRow &row) {
         if (!sheet.roomForLine())
             return false;
-        const bool marked = others.lookalike(row);
+        const std::vector<bool> marked = lookalikes.marks(side, row);
         for (size_t column = 0; column < row.size(); ++column) {
-            if (marked && RowLookalikes::mayReadAsAnother(row[column]))
+            if (column < marked.size() && marked[column])
                 writeMarked(sheet, static_cast<lxw_col_t>(column), row[column]);
             else
                 sheet.value(static_cast<lxw_col_t>(column), row[column]);
@@ -431,7 +440,8 @@ bool ReportWriter::writeRows(SheetWriter &sheet, const std::string &heading, con
         sheet.nextRow();
         return true;
     };
-    const bool read = removed ? spool.readRemoved(writeRow, failure) : spool.readAdded(writeRow, failure);
+    const bool read = side == RowLookalikes::Removed ? spool.readRemoved(writeRow, failure)
+                                                     : spool.readAdded(writeRow, failure);
     sheet.nextRow();
     return read;
 }

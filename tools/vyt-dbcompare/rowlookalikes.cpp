@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -78,19 +79,74 @@ std::uint64_t RowLookalikes::rowHash(const SqlRow &row)
     return hash;
 }
 
-void RowLookalikes::add(const SqlRow &row)
+std::uint64_t RowLookalikes::cellHash(size_t column, const SqlValue &value)
 {
-    m_hashes.push_back(rowHash(row));
+    // The value itself: its storage class and its content, a real by its fewest digits.
+    const std::string identity = std::string(value.typeName()) + '\0' + value.displayText();
+    return CellDigest::cellHash(0, static_cast<std::uint32_t>(column), CellDigest::Kind::Other,
+                                CellDigest::textValue(identity.data(), identity.size()));
 }
 
-void RowLookalikes::seal()
+void RowLookalikes::seal(std::vector<std::uint64_t> &hashes)
 {
-    std::sort(m_hashes.begin(), m_hashes.end());
-    m_hashes.erase(std::unique(m_hashes.begin(), m_hashes.end()), m_hashes.end());
-    m_hashes.shrink_to_fit();
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    hashes.shrink_to_fit();
 }
 
-bool RowLookalikes::lookalike(const SqlRow &row) const
+bool RowLookalikes::holds(const std::vector<std::uint64_t> &hashes, std::uint64_t hash)
 {
-    return std::binary_search(m_hashes.begin(), m_hashes.end(), rowHash(row));
+    return std::binary_search(hashes.begin(), hashes.end(), hash);
+}
+
+void RowLookalikes::addRow(Side side, const SqlRow &row)
+{
+    m_rows[side].push_back(rowHash(row));
+}
+
+bool RowLookalikes::findAlike()
+{
+    seal(m_rows[Removed]);
+    seal(m_rows[Added]);
+    std::set_intersection(m_rows[Removed].begin(), m_rows[Removed].end(), m_rows[Added].begin(), m_rows[Added].end(),
+                          std::back_inserter(m_alike));
+    for (std::vector<std::uint64_t> &rows : m_rows)
+        std::vector<std::uint64_t>().swap(rows);
+    m_allCells[Removed] = m_allCells[Added] = false;
+    return !m_alike.empty();
+}
+
+void RowLookalikes::addCells(Side side, const SqlRow &row)
+{
+    if (m_allCells[side] || !holds(m_alike, rowHash(row)))
+        return;
+    std::vector<std::uint64_t> &cells = m_cells[side];
+    for (size_t column = 0; column < row.size() && !m_allCells[side]; ++column) {
+        if (!mayReadAsAnother(row[column]))
+            continue;
+        cells.push_back(cellHash(column, row[column]));
+        if (cells.size() > maxCells) {
+            m_allCells[side] = true;
+            std::vector<std::uint64_t>().swap(cells);
+        }
+    }
+}
+
+void RowLookalikes::sealCells()
+{
+    seal(m_cells[Removed]);
+    seal(m_cells[Added]);
+}
+
+std::vector<bool> RowLookalikes::marks(Side side, const SqlRow &row) const
+{
+    if (m_alike.empty() || !holds(m_alike, rowHash(row)))
+        return {};
+    const Side other = side == Removed ? Added : Removed;
+    std::vector<bool> marked(row.size(), false);
+    for (size_t column = 0; column < row.size(); ++column) {
+        marked[column] = mayReadAsAnother(row[column])
+            && (m_allCells[other] || !holds(m_cells[other], cellHash(column, row[column])));
+    }
+    return marked;
 }

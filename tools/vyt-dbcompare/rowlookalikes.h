@@ -6,20 +6,28 @@
 #include <string>
 #include <vector>
 
-// The rows of one side of a table's sheet (removed or added) by how they read as written,
-// so that a row of the other side that would read the same can be told apart: each cell
-// by the text a reader sees, a number cell by its amount (1 and 1.0 alike, 0 and -0.0
-// alike, the integer 1 alike with the text "1"), any other cell by its text as written
-// (an invalid UTF-8 text alike with the text that spells its hex form). Kept as one hash
-// a row.
+// The removed and added rows of a table that would read alike on its sheet, so that they
+// can be told apart: a row reads as its cells do, each by the text a reader sees, a number
+// cell by its amount (1 and 1.0 alike, 0 and -0.0 alike, the integer 1 alike with the text
+// "1"), any other cell by its text as written (a text that is not valid UTF-8 alike with the
+// text that spells its hex form). In a row that reads as one of the other side, a cell is
+// marked where its value may read as one of another kind and no such row holds the same
+// value there. Kept as hashes: of the rows first, then of the cells of the rows alike.
 class RowLookalikes
 {
 public:
-    void add(const SqlRow &row);
-    // Ready for lookalike(), once every row has been added.
-    void seal();
-    // Whether some row added reads as this one does.
-    bool lookalike(const SqlRow &row) const;
+    enum Side { Removed = 0, Added = 1 };
+
+    // First every row of both sides, then findAlike().
+    void addRow(Side side, const SqlRow &row);
+    // Whether some rows of the two sides read alike; their cells are to be added then.
+    bool findAlike();
+    void addCells(Side side, const SqlRow &row);
+    void sealCells();
+
+    // For a row of the side: which of its cells are to carry their storage class; empty
+    // when none is.
+    std::vector<bool> marks(Side side, const SqlRow &row) const;
 
     // What a reader sees of the value's cell.
     static std::string shownText(const SqlValue &value);
@@ -28,7 +36,17 @@ public:
     static bool mayReadAsAnother(const SqlValue &value);
 
 private:
-    static std::uint64_t rowHash(const SqlRow &row);
+    // The most cells kept a side, 8 bytes each; past that every cell of a row alike that
+    // may read as another is marked.
+    static constexpr size_t maxCells = size_t(1) << 20;
 
-    std::vector<std::uint64_t> m_hashes;
+    static std::uint64_t rowHash(const SqlRow &row);
+    static std::uint64_t cellHash(size_t column, const SqlValue &value);
+    static void seal(std::vector<std::uint64_t> &hashes);
+    static bool holds(const std::vector<std::uint64_t> &hashes, std::uint64_t hash);
+
+    std::vector<std::uint64_t> m_rows[2];
+    std::vector<std::uint64_t> m_alike; // the hashes of rows that both sides have
+    std::vector<std::uint64_t> m_cells[2];
+    bool m_allCells[2] = {true, true};
 };

@@ -169,8 +169,8 @@ private Q_SLOTS:
             << QStringList{"in both", "primary key (k)", "none", "0", "0", "1"}
             << Rows{{"k=" + emoji, "v", "3", "4"}};
         const QString pairs = QStringLiteral("CREATE TABLE pairs(x, y)");
-        // Both would be number cells reading 1: each row names its storage class where the
-        // other would read alike; the text that reads the same in both stays as it is.
+        // Both would be number cells reading 1: each row names its storage class where it
+        // holds another value than the row that reads alike; the text in both stays as it is.
         QTest::newRow("no primary key: an integer and a real of the same amount are different rows")
             << QStringList{pairs, "INSERT INTO pairs VALUES (1, 'a'), (1.0, 'a'), (1, 'a')"}
             << QStringList{pairs, "INSERT INTO pairs VALUES (1.0, 'a'), (1, 'a'), (1.0, 'a')"} << "pairs"
@@ -187,8 +187,8 @@ private Q_SLOTS:
             << QStringList{pairs, "INSERT INTO pairs VALUES (CAST(x'41FF42' AS TEXT), 2.5)"}
             << QStringList{pairs, "INSERT INTO pairs VALUES ('[invalid UTF-8] x''41FF42''', 2.5)"} << "pairs"
             << QStringList{"in both", "whole row (no primary key)", "none", "1", "1", "0"}
-            << Rows{{"Rows removed: only in DB1 (1)"}, {"x", "y"}, {"[invalid UTF-8] x'41FF42'", "2.5 (real)"},
-                    {"Rows added: only in DB2 (1)"}, {"x", "y"}, {"[invalid UTF-8] x'41FF42' (text)", "2.5 (real)"}};
+            << Rows{{"Rows removed: only in DB1 (1)"}, {"x", "y"}, {"[invalid UTF-8] x'41FF42'", "2.5"},
+                    {"Rows added: only in DB2 (1)"}, {"x", "y"}, {"[invalid UTF-8] x'41FF42' (text)", "2.5"}};
         QTest::newRow("rows alike but for their class: a blob, NULL and the texts that spell them")
             << QStringList{pairs, "INSERT INTO pairs VALUES (x'0102', NULL)"}
             << QStringList{pairs, "INSERT INTO pairs VALUES ('x''0102''', 'NULL')"} << "pairs"
