@@ -9,9 +9,11 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -355,21 +357,31 @@ bool ReportWriter::findLookalikes(const TableDifference &table, DifferenceSpool 
 {
     if (table.removedRows == 0 || table.addedRows == 0)
         return true;
-    const auto rows = [&lookalikes](RowLookalikes::Side side) {
-        return [&lookalikes, side](const SqlRow &row) { return lookalikes.addRow(side, row), true; };
+    using Rows = std::function<bool(const SqlRow &)>;
+    const auto read = [&spool, &failure](RowLookalikes::Side side, const Rows &each) {
+        return side == RowLookalikes::Removed ? spool.readRemoved(each, failure) : spool.readAdded(each, failure);
     };
-    if (!spool.readRemoved(rows(RowLookalikes::Removed), failure) || !spool.readAdded(rows(RowLookalikes::Added), failure))
+    const bool fewerRemoved = table.removedRows <= table.addedRows;
+    const RowLookalikes::Side first = fewerRemoved ? RowLookalikes::Removed : RowLookalikes::Added;
+    const RowLookalikes::Side second = fewerRemoved ? RowLookalikes::Added : RowLookalikes::Removed;
+    lookalikes.start(std::min(table.removedRows, table.addedRows));
+    if (!read(first, [&lookalikes](const SqlRow &row) { return lookalikes.addFirst(row), true; })
+        || !read(second, [&lookalikes](const SqlRow &row) { return lookalikes.addSecond(row), true; }))
+        return false;
+    lookalikes.sealCandidates();
+    if (!read(first, [&lookalikes](const SqlRow &row) { return lookalikes.addFirstAgain(row), true; }))
         return false;
     if (!lookalikes.findAlike())
         return true;
     // Then the values of the rows alike, to mark only the cells where they differ.
-    const auto cells = [&lookalikes](RowLookalikes::Side side) {
-        return [&lookalikes, side](const SqlRow &row) { return lookalikes.addCells(side, row), true; };
-    };
-    const bool read = spool.readRemoved(cells(RowLookalikes::Removed), failure)
-        && spool.readAdded(cells(RowLookalikes::Added), failure);
+    const bool cells = read(RowLookalikes::Removed, [&lookalikes](const SqlRow &row) {
+                           return lookalikes.addCells(RowLookalikes::Removed, row), true;
+                       })
+        && read(RowLookalikes::Added, [&lookalikes](const SqlRow &row) {
+               return lookalikes.addCells(RowLookalikes::Added, row), true;
+           });
     lookalikes.sealCells();
-    return read;
+    return cells;
 }
 
 void ReportWriter::writeColumnDifferences(SheetWriter &sheet, const TableDifference &table)

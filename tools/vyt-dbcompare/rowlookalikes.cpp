@@ -99,19 +99,45 @@ bool RowLookalikes::holds(const std::vector<std::uint64_t> &hashes, std::uint64_
     return std::binary_search(hashes.begin(), hashes.end(), hash);
 }
 
-void RowLookalikes::addRow(Side side, const SqlRow &row)
+void RowLookalikes::start(std::uint64_t rows)
 {
-    m_rows[side].push_back(rowHash(row));
+    std::uint64_t bits = 1024;
+    while (bits < rows * 16 && bits < maxFilterBits)
+        bits *= 2;
+    m_filter.assign(static_cast<size_t>(bits), false);
+}
+
+void RowLookalikes::addFirst(const SqlRow &row)
+{
+    m_filter[static_cast<size_t>(rowHash(row) % m_filter.size())] = true;
+}
+
+void RowLookalikes::addSecond(const SqlRow &row)
+{
+    const std::uint64_t hash = rowHash(row);
+    if (m_filter[static_cast<size_t>(hash % m_filter.size())])
+        m_candidates.push_back(hash);
+}
+
+void RowLookalikes::sealCandidates()
+{
+    seal(m_candidates);
+}
+
+void RowLookalikes::addFirstAgain(const SqlRow &row)
+{
+    if (m_candidates.empty())
+        return;
+    const std::uint64_t hash = rowHash(row);
+    if (holds(m_candidates, hash))
+        m_alike.push_back(hash);
 }
 
 bool RowLookalikes::findAlike()
 {
-    seal(m_rows[Removed]);
-    seal(m_rows[Added]);
-    std::set_intersection(m_rows[Removed].begin(), m_rows[Removed].end(), m_rows[Added].begin(), m_rows[Added].end(),
-                          std::back_inserter(m_alike));
-    for (std::vector<std::uint64_t> &rows : m_rows)
-        std::vector<std::uint64_t>().swap(rows);
+    seal(m_alike);
+    std::vector<bool>().swap(m_filter);
+    std::vector<std::uint64_t>().swap(m_candidates);
     m_allCells[Removed] = m_allCells[Added] = false;
     return !m_alike.empty();
 }

@@ -12,15 +12,22 @@
 // "1"), any other cell by its text as written (a text that is not valid UTF-8 alike with the
 // text that spells its hex form). In a row that reads as one of the other side, a cell is
 // marked where its value may read as one of another kind and no such row holds the same
-// value there. Kept as hashes: of the rows first, then of the cells of the rows alike.
+// value there. Kept as hashes: of the rows that may read alike, then of the cells of the
+// rows alike.
 class RowLookalikes
 {
 public:
     enum Side { Removed = 0, Added = 1 };
 
-    // First every row of both sides, then findAlike().
-    void addRow(Side side, const SqlRow &row);
-    // Whether some rows of the two sides read alike; their cells are to be added then.
+    // The rows alike are found in three rounds: every row of one side (the one with fewer
+    // rows, given their number), every row of the other, the first side's again. Then the
+    // cells of the rows alike are added, if there are any.
+    void start(std::uint64_t rows);
+    void addFirst(const SqlRow &row);
+    void addSecond(const SqlRow &row);
+    void sealCandidates();
+    void addFirstAgain(const SqlRow &row);
+    // Whether some rows of the two sides read alike.
     bool findAlike();
     void addCells(Side side, const SqlRow &row);
     void sealCells();
@@ -40,13 +47,19 @@ private:
     // may read as another is marked.
     static constexpr size_t maxCells = size_t(1) << 20;
 
+    // The filter of the first round, of at most 2^20 bits (128 KB): the rows of the second
+    // side that may read as one of the first are kept by their hash, and those of the
+    // first that do are the rows alike.
+    static constexpr std::uint64_t maxFilterBits = std::uint64_t(1) << 20;
+
     static std::uint64_t rowHash(const SqlRow &row);
     static std::uint64_t cellHash(size_t column, const SqlValue &value);
     static void seal(std::vector<std::uint64_t> &hashes);
     static bool holds(const std::vector<std::uint64_t> &hashes, std::uint64_t hash);
 
-    std::vector<std::uint64_t> m_rows[2];
-    std::vector<std::uint64_t> m_alike; // the hashes of rows that both sides have
+    std::vector<bool> m_filter;
+    std::vector<std::uint64_t> m_candidates; // the second side's rows that pass the filter
+    std::vector<std::uint64_t> m_alike;      // the hashes of rows that both sides have
     std::vector<std::uint64_t> m_cells[2];
     bool m_allCells[2] = {true, true};
 };

@@ -183,6 +183,12 @@ private Q_SLOTS:
             << QStringList{"in both", "whole row (no primary key)", "none", "2", "1", "0"}
             << Rows{{"Rows removed: only in DB1 (1)"}, {"x", "y"}, {"0.0 (real)", "z"}, {"Rows added: only in DB2 (2)"},
                     {"x", "y"}, {"0 (integer)", "z"}, {"8", "eight"}};
+        QTest::newRow("rows alike but for their class: more removed than added")
+            << QStringList{pairs, "INSERT INTO pairs VALUES (1, 'a'), (2, 'b'), (3, 'c')"}
+            << QStringList{pairs, "INSERT INTO pairs VALUES (1.0, 'a')"} << "pairs"
+            << QStringList{"in both", "whole row (no primary key)", "none", "1", "3", "0"}
+            << Rows{{"Rows removed: only in DB1 (3)"}, {"x", "y"}, {"1 (integer)", "a"}, {"2", "b"}, {"3", "c"},
+                    {"Rows added: only in DB2 (1)"}, {"x", "y"}, {"1.0 (real)", "a"}};
         QTest::newRow("rows alike but for their class: invalid UTF-8 and the text written for it")
             << QStringList{pairs, "INSERT INTO pairs VALUES (CAST(x'41FF42' AS TEXT), 2.5)"}
             << QStringList{pairs, "INSERT INTO pairs VALUES ('[invalid UTF-8] x''41FF42''', 2.5)"} << "pairs"
