@@ -7,7 +7,8 @@
 // compared with what the program wrote into it: the number of its cells and the sum of one
 // hash per cell, made of the cell's place and its value (a text by its checksum and length,
 // a number by its bits). The sum does not depend on the order of the cells. A link counts
-// as a cell of its own kind at its place.
+// as a cell of its own kind at its place, its value the place in the workbook it leads to
+// (as a text).
 class CellDigest
 {
 public:

@@ -10,18 +10,6 @@ namespace {
 const char invalidMark[] = "[invalid UTF-8] x'";
 const char hexDigits[] = "0123456789ABCDEF";
 
-bool isValidUtf8(const std::string &text)
-{
-    char32_t codePoint;
-    for (size_t position = 0; position < text.size();) {
-        const size_t length = Utf8::decode(text, position, codePoint);
-        if (length == 0)
-            return false;
-        position += length;
-    }
-    return true;
-}
-
 // Characters that XML 1.0 does not allow, and carriage return, which XML readers turn into
 // a line feed.
 bool needsEscape(unsigned codePoint)
@@ -61,7 +49,7 @@ CellText::CellText(const std::string &raw, size_t limit, const std::string &cutM
     , m_kept(limit > cutMark.size() ? limit - cutMark.size() : 0) // the marks are ASCII
 {
     m_text.reserve(std::min(raw.size(), limit));
-    if (isValidUtf8(raw))
+    if (Utf8::isValid(raw))
         escape(raw);
     else
         hex(raw);

@@ -5,12 +5,15 @@
 #include "pendingfile.h"
 #include "schemasectionwriter.h"
 #include "temporaryfolder.h"
+#include "utf8.h"
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -76,6 +79,17 @@ bool alikeWhenCut(const std::string &text, const std::string &other)
     return cell.isCut() && cell.text() == CellText(other).text();
 }
 
+// A value written with its storage class, as "1 (integer)", so that it reads apart from a
+// value of another class shown alike. NULL has its own format, and a text that is not
+// valid UTF-8 its own mark; the text that would read as either is the one marked.
+void writeMarked(SheetWriter &sheet, lxw_col_t column, const SqlValue &value)
+{
+    if (value.isNull() || (value.type() == SqlValue::Type::Text && !Utf8::isValid(value.bytes())))
+        sheet.value(column, value);
+    else
+        sheet.text(column, value.displayText() + " (" + value.typeName() + ")");
+}
+
 // One side of a changed value: as any listed value (numbers as number cells), but where
 // both sides would read alike, so that the change shows: with the same text, or numbers of
 // one amount such as 1 and 1.0, as text naming its storage class; cut alike at the cell
@@ -88,6 +102,8 @@ void writeChangedValue(SheetWriter &sheet, lxw_col_t column, const SqlValue &val
         sheet.text(column, text + " (" + value.typeName() + ")");
     else if (alikeWhenCut(text, otherText))
         sheet.text(column, CellText(text, CellText::maxUnits, differsMark));
+    else if (RowLookalikes::shownText(value) == RowLookalikes::shownText(other))
+        writeMarked(sheet, column, value);
     else
         sheet.value(column, value);
 }
@@ -326,9 +342,46 @@ bool ReportWriter::writeTableSheet(SheetWriter &sheet, const TableDifference &ta
     sheet.nextRow();
     writeColumnDifferences(sheet, table);
     SchemaSectionWriter::writeTableSection(sheet, table.schemaDifferences);
-    return writeChangedValues(sheet, table, spool, failure)
-        && writeRows(sheet, "Rows removed: only in DB1", table.removedColumns, table.removedRows, spool, true, failure)
-        && writeRows(sheet, "Rows added: only in DB2", table.addedColumns, table.addedRows, spool, false, failure);
+    RowLookalikes lookalikes;
+    return writeChangedValues(sheet, table, spool, failure) && findLookalikes(table, spool, lookalikes, failure)
+        && writeRows(sheet, "Rows removed: only in DB1", table.removedColumns, table.removedRows, spool,
+                     RowLookalikes::Removed, lookalikes, failure)
+        && writeRows(sheet, "Rows added: only in DB2", table.addedColumns, table.addedRows, spool, RowLookalikes::Added,
+                     lookalikes, failure);
+}
+
+// The removed and added rows listed, by how they read, where the table has both: a
+// removed row and an added one may differ only in storage classes.
+bool ReportWriter::findLookalikes(const TableDifference &table, DifferenceSpool &spool, RowLookalikes &lookalikes,
+                                  Failure &failure)
+{
+    if (table.removedRows == 0 || table.addedRows == 0)
+        return true;
+    using Rows = std::function<bool(const SqlRow &)>;
+    const auto read = [&spool, &failure](RowLookalikes::Side side, const Rows &each) {
+        return side == RowLookalikes::Removed ? spool.readRemoved(each, failure) : spool.readAdded(each, failure);
+    };
+    const bool fewerRemoved = table.removedRows <= table.addedRows;
+    const RowLookalikes::Side first = fewerRemoved ? RowLookalikes::Removed : RowLookalikes::Added;
+    const RowLookalikes::Side second = fewerRemoved ? RowLookalikes::Added : RowLookalikes::Removed;
+    lookalikes.start(std::min(table.removedRows, table.addedRows));
+    if (!read(first, [&lookalikes](const SqlRow &row) { return lookalikes.addFirst(row), true; })
+        || !read(second, [&lookalikes](const SqlRow &row) { return lookalikes.addSecond(row), true; }))
+        return false;
+    lookalikes.sealCandidates();
+    if (!read(first, [&lookalikes](const SqlRow &row) { return lookalikes.addFirstAgain(row), true; }))
+        return false;
+    if (!lookalikes.findAlike())
+        return true;
+    // Then the values of the rows alike, to mark only the cells where they differ.
+    const bool cells = read(RowLookalikes::Removed, [&lookalikes](const SqlRow &row) {
+                           return lookalikes.addCells(RowLookalikes::Removed, row), true;
+                       })
+        && read(RowLookalikes::Added, [&lookalikes](const SqlRow &row) {
+               return lookalikes.addCells(RowLookalikes::Added, row), true;
+           });
+    lookalikes.sealCells();
+    return cells;
 }
 
 void ReportWriter::writeColumnDifferences(SheetWriter &sheet, const TableDifference &table)
@@ -378,22 +431,29 @@ bool ReportWriter::writeChangedValues(SheetWriter &sheet, const TableDifference 
 }
 
 bool ReportWriter::writeRows(SheetWriter &sheet, const std::string &heading, const std::vector<std::string> &columns,
-                             std::uint64_t count, DifferenceSpool &spool, bool removed, Failure &failure)
+                             std::uint64_t count, DifferenceSpool &spool, RowLookalikes::Side side,
+                             const RowLookalikes &lookalikes, Failure &failure)
 {
     if (count == 0 || !sheet.hasRoomFor(4))
         return true;
     sheet.note(0, heading + " (" + std::to_string(count) + ")", sheet.formats().bold);
     sheet.nextRow();
     sheet.boldRow(columns, sheet.formats().header);
-    const auto writeRow = [&sheet](const SqlRow &row) {
+    const auto writeRow = [&sheet, &lookalikes, side](const SqlRow &row) {
         if (!sheet.roomForLine())
             return false;
-        for (size_t column = 0; column < row.size(); ++column)
-            sheet.value(static_cast<lxw_col_t>(column), row[column]);
+        const std::vector<bool> marked = lookalikes.marks(side, row);
+        for (size_t column = 0; column < row.size(); ++column) {
+            if (column < marked.size() && marked[column])
+                writeMarked(sheet, static_cast<lxw_col_t>(column), row[column]);
+            else
+                sheet.value(static_cast<lxw_col_t>(column), row[column]);
+        }
         sheet.nextRow();
         return true;
     };
-    const bool read = removed ? spool.readRemoved(writeRow, failure) : spool.readAdded(writeRow, failure);
+    const bool read = side == RowLookalikes::Removed ? spool.readRemoved(writeRow, failure)
+                                                     : spool.readAdded(writeRow, failure);
     sheet.nextRow();
     return read;
 }

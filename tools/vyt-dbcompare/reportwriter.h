@@ -5,6 +5,7 @@
 
 #include "sheetnamer.h"
 #include "sheetstorage.h"
+#include "rowlookalikes.h"
 #include "sheetwriter.h"
 #include "workbookcheck.h"
 
@@ -56,8 +57,13 @@ private:
     static void writeColumnDifferences(SheetWriter &sheet, const TableDifference &table);
     static bool writeChangedValues(SheetWriter &sheet, const TableDifference &table, DifferenceSpool &spool,
                                    Failure &failure);
+    static bool findLookalikes(const TableDifference &table, DifferenceSpool &spool, RowLookalikes &lookalikes,
+                               Failure &failure);
+    // The rows of one side; a row that reads as a row of the other side does has the
+    // storage class marked on its cells where they differ.
     static bool writeRows(SheetWriter &sheet, const std::string &heading, const std::vector<std::string> &columns,
-                          std::uint64_t count, DifferenceSpool &spool, bool removed, Failure &failure);
+                          std::uint64_t count, DifferenceSpool &spool, RowLookalikes::Side side,
+                          const RowLookalikes &lookalikes, Failure &failure);
     static bool finishSheet(SheetWriter &sheet, Failure &failure);
 
     std::string m_reportPath;

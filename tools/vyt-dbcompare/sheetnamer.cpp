@@ -8,7 +8,7 @@
 void SheetNamer::replaceReserved(std::string &name)
 {
     for (char &c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("[]:*?/\\'", c))
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("[]:*?/\\'#", c))
             c = '_';
     }
 }

@@ -5,7 +5,9 @@
 
 // Gives each table a worksheet name that Excel accepts: at most 31 UTF-16 units, none of
 // []:*?/\ or control characters, no apostrophe, not "History", and unique without regard
-// to case (a clash gets " (2)", " (3)", ...), every letter folded as CaseFold does.
+// to case (a clash gets " (2)", " (3)", ...), every letter folded as CaseFold does. No "#"
+// either: libxlsxwriter ends the place of a link within the workbook at the first "#", so
+// that a link to a sheet of such a name would reach none.
 class SheetNamer
 {
 public:

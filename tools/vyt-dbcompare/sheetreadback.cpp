@@ -68,7 +68,10 @@ bool SheetReadBack::startElement(const char *name, const char **attributes)
         std::uint32_t column = 0;
         if (!reference || !readPlace(reference, row, column))
             return fail("a link without its cell");
-        m_cells.add(CellDigest::cellHash(row, column, CellDigest::Kind::Link, 0));
+        const char *location = XmlParser::find(attributes, "location");
+        m_links.push_back({reference, location ? location : ""});
+        const std::string &place = m_links.back().location;
+        m_cells.add(CellDigest::cellHash(row, column, CellDigest::Kind::Link, CellDigest::textValue(place.data(), place.size())));
     } else if (m_inCell && XmlParser::named(name, "v")) {
         m_inValue = true;
         m_value.clear();

@@ -10,7 +10,8 @@
 // Reads a worksheet part back into a digest of its cells and links, summed up as the sheet
 // writer sums up what it writes: each cell with a value by its place and value (a shared
 // string through the table of shared strings, a number as the number it reads as), each
-// link by its place. A cell must lie in the row that holds it.
+// link by its place and the place in the workbook it leads to, which is kept as well. A
+// cell must lie in the row that holds it.
 class SheetReadBack : public XmlParser::Handler
 {
 public:
@@ -20,7 +21,13 @@ public:
     bool endElement(const char *name) override;
     bool text(const char *data, size_t size) override;
 
+    struct Link {
+        std::string cell;     // such as "H5"
+        std::string location; // such as "'parts'!A1"
+    };
+
     const CellDigest &cells() const { return m_cells; }
+    const std::vector<Link> &links() const { return m_links; }
     const std::string &error() const { return m_error; }
 
 private:
@@ -33,6 +40,7 @@ private:
 
     const std::vector<std::uint64_t> &m_sharedStrings;
     CellDigest m_cells;
+    std::vector<Link> m_links;
     std::uint32_t m_row = 0;
     bool m_inRow = false;
     // The cell being read.

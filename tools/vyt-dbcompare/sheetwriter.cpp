@@ -129,6 +129,11 @@ void SheetWriter::number(lxw_col_t column, double value)
         written(column, CellDigest::Kind::Number, CellDigest::numberValue(value));
 }
 
+bool SheetWriter::numberCell(const SqlValue &value, double &amount)
+{
+    return exactAmount(value, amount);
+}
+
 void SheetWriter::value(lxw_col_t column, const SqlValue &value)
 {
     double amount;
@@ -144,16 +149,23 @@ void SheetWriter::value(lxw_col_t column, const SqlValue &value)
 
 void SheetWriter::link(lxw_col_t column, const std::string &sheetName)
 {
-    // Sheet names carry no apostrophe, so quoting them needs no escaping.
-    const std::string location = "internal:'" + sheetName + "'!A1";
+    // Sheet names carry neither an apostrophe nor a "#", so quoting them needs no escaping
+    // and libxlsxwriter keeps the place whole.
+    const std::string location = linkLocation(sheetName);
+    const std::string address = "internal:" + location;
     const CellText shown(sheetName);
     widen(column, shown.length());
     count(location.size() + shown.text().size());
-    if (record(worksheet_write_url_opt(m_sheet, m_row, column, location.c_str(), m_formats.link, shown.text().c_str(),
+    if (record(worksheet_write_url_opt(m_sheet, m_row, column, address.c_str(), m_formats.link, shown.text().c_str(),
                                        nullptr))) {
         writtenText(column, shown.text());
-        written(column, CellDigest::Kind::Link, 0);
+        written(column, CellDigest::Kind::Link, CellDigest::textValue(location.data(), location.size()));
     }
+}
+
+std::string SheetWriter::linkLocation(const std::string &sheetName)
+{
+    return "'" + sheetName + "'!A1";
 }
 
 void SheetWriter::boldRow(const std::vector<std::string> &cells, lxw_format *format)

@@ -33,12 +33,16 @@ public:
 
     SheetWriter(lxw_worksheet *sheet, const ReportFormats &formats);
 
+    // Whether value() writes the value as a number cell, and the amount it holds.
+    static bool numberCell(const SqlValue &value, double &amount);
+
     void text(lxw_col_t column, const std::string &content, lxw_format *format = nullptr);
     void text(lxw_col_t column, const CellText &cell, lxw_format *format = nullptr);
     // Text that may run over the empty cells to its right: it does not widen its column.
     void note(lxw_col_t column, const std::string &content, lxw_format *format = nullptr);
     void number(lxw_col_t column, double value);
     void value(lxw_col_t column, const SqlValue &value);
+    // A link to the top of the named sheet, counted by its place in the workbook.
     void link(lxw_col_t column, const std::string &sheetName);
     void boldRow(const std::vector<std::string> &cells, lxw_format *format);
     void nextRow(lxw_row_t count = 1);
@@ -56,6 +60,9 @@ public:
     bool roomForLine();
     // Sets the column widths; the first write error, if any (LXW_NO_ERROR otherwise).
     lxw_error finish();
+
+    // The place within the workbook that a link to the sheet of this name holds.
+    static std::string linkLocation(const std::string &sheetName);
 
     const ReportFormats &formats() const { return m_formats; }
     // The cells and links written, complete once finish() has been called.

@@ -8,11 +8,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#ifdef _WIN32
+#include <filesystem>
+#include <fstream>
+
 namespace fs = std::filesystem;
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -40,6 +47,28 @@ std::string selectList(const std::vector<std::string> &columns)
         list += (i ? ", " : "") + SqliteDatabase::quotedIdentifier(columns[i]);
     return list.empty() ? std::string("1") : list;
 }
+
+#ifdef _WIN32
+// What a path that is no regular file names instead.
+std::string notRegularText(const fs::file_status &status)
+{
+    return fs::is_directory(status) ? "is a folder" : "is no regular file";
+}
+#else
+// What a path that is no regular file names instead: a folder, a pipe, a socket, a device.
+std::string notRegularText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISFIFO(mode))
+        return "is a pipe";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    return "is no regular file";
+}
+#endif
 
 bool isNotADatabase(int code)
 {
@@ -78,19 +107,43 @@ std::string SqliteDatabase::errorText() const
 bool SqliteDatabase::checkFile(const std::string &path, Failure &failure) const
 {
     const std::string what = m_label + " '" + path + "'";
+#ifdef _WIN32
     std::error_code error;
     // Paths are UTF-8 on every platform; u8path keeps them so on Windows too.
     const fs::path file = fs::u8path(path);
     const fs::file_status status = fs::status(file, error);
     if (!fs::exists(status))
         return failure.set(ExitCode::InputUnreadable, what + " does not exist");
-    if (fs::is_directory(status))
-        return failure.set(ExitCode::InputUnreadable, what + " is a folder, not a database file");
+    if (!fs::is_regular_file(status))
+        return failure.set(ExitCode::InputUnreadable, what + " " + notRegularText(status) + ", not a database file");
     errno = 0;
     const std::ifstream probe(file, std::ios::binary);
     if (!probe)
         return failure.set(ExitCode::InputUnreadable, what + " cannot be read: " + std::strerror(errno));
     return true;
+#else
+    // Without waiting: the open of a named pipe that no one writes returns at once, and on
+    // a regular file O_NONBLOCK changes nothing. Links are followed.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor < 0) {
+        const int error = errno;
+        // A socket, for one, cannot be opened at all.
+        if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return failure.set(ExitCode::InputUnreadable, what + " " + notRegularText(status.st_mode) + ", not a database file");
+        if (error == ENOENT)
+            return failure.set(ExitCode::InputUnreadable, what + " does not exist");
+        return failure.set(ExitCode::InputUnreadable, what + " cannot be read: " + std::strerror(error));
+    }
+    const bool known = ::fstat(descriptor, &status) == 0;
+    const int error = errno;
+    ::close(descriptor);
+    if (!known)
+        return failure.set(ExitCode::InputUnreadable, what + " cannot be read: " + std::strerror(error));
+    if (!S_ISREG(status.st_mode))
+        return failure.set(ExitCode::InputUnreadable, what + " " + notRegularText(status.st_mode) + ", not a database file");
+    return true;
+#endif
 }
 
 bool SqliteDatabase::open(const std::string &path, Failure &failure)
@@ -156,8 +209,11 @@ bool SqliteDatabase::loadTables(Failure &failure)
 
 bool SqliteDatabase::loadColumns(TableSchema &table, Failure &failure)
 {
+    // Generated columns are columns of the table, as SELECT * gives them; the hidden columns
+    // of a virtual table (hidden 1) are not.
+    static const char sql[] = "SELECT name, type, pk FROM pragma_table_xinfo(?1, 'main') WHERE hidden <> 1 ORDER BY cid";
     StatementGuard query;
-    int result = sqlite3_prepare_v2(m_handle, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &query.statement, nullptr);
+    int result = sqlite3_prepare_v2(m_handle, sql, -1, &query.statement, nullptr);
     if (result == SQLITE_OK)
         result = sqlite3_bind_text(query.statement, 1, table.name.data(), static_cast<int>(table.name.size()), SQLITE_TRANSIENT);
     while (result == SQLITE_OK && (result = sqlite3_step(query.statement)) == SQLITE_ROW) {

@@ -74,21 +74,40 @@ std::string SqlText::keptName(const std::string &definition, size_t begin, size_
     return name;
 }
 
+bool SqlText::startsTableConstraint(const SqlTokenizer::Token &token, const std::string &text)
+{
+    if (token.kind != SqlTokenizer::Kind::Word)
+        return false;
+    const std::string word = foldedName(text);
+    return word == "constraint" || word == "primary" || word == "unique" || word == "check" || word == "foreign";
+}
+
 std::vector<std::string> SqlText::checkNames(const std::string &definition)
 {
     std::vector<std::string> names;
     SqlTokenizer tokens(definition);
     SqlTokenizer::Token token;
     int depth = 0;
-    bool named = false;      // a CONSTRAINT name holds up to the end of its column or constraint
-    bool afterCheck = false; // the token before was the keyword CHECK
-    int checkDepth = -1;     // the depth inside a CHECK's parentheses; -1 outside one
+    // A CONSTRAINT name holds for what follows it up to the next column, or up to the comma
+    // between two table constraints: as SQLite reads it, the comma after the last column
+    // keeps the name of a constraint of that column for the first table constraint.
+    bool named = false;
+    bool itemStart = false;   // the token before was a comma between columns or constraints
+    bool inConstraints = false; // past the columns, among the table constraints
+    bool afterCheck = false;  // the token before was the keyword CHECK
+    int checkDepth = -1;      // the depth inside a CHECK's parentheses; -1 outside one
     size_t checkBegin = 0;
     while (tokens.next(token)) {
         if (token.kind == SqlTokenizer::Kind::Space || token.kind == SqlTokenizer::Kind::LineComment
             || token.kind == SqlTokenizer::Kind::BlockComment)
             continue;
         const std::string text = definition.substr(token.begin, token.end - token.begin);
+        if (itemStart) {
+            const bool constraint = startsTableConstraint(token, text);
+            named = named && !inConstraints && constraint;
+            inConstraints = inConstraints || constraint;
+            itemStart = false;
+        }
         if (token.kind == SqlTokenizer::Kind::Operator && text == "(") {
             if (afterCheck && !named && checkDepth < 0) {
                 checkDepth = depth;
@@ -101,7 +120,7 @@ std::vector<std::string> SqlText::checkNames(const std::string &definition)
                 checkDepth = -1;
             }
         } else if (token.kind == SqlTokenizer::Kind::Operator && text == "," && depth == 1) {
-            named = false;
+            itemStart = true;
         } else if (token.kind == SqlTokenizer::Kind::Word && foldedName(text) == "constraint") {
             named = true;
         }

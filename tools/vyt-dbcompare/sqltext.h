@@ -24,6 +24,7 @@ public:
     static std::vector<std::string> checkNames(const std::string &definition);
 
 private:
+    static bool startsTableConstraint(const SqlTokenizer::Token &token, const std::string &text);
     static std::string keptName(const std::string &definition, size_t begin, size_t end);
     static std::string comment(const std::string &definition, const SqlTokenizer::Token &token);
     static std::string collapsed(const std::string &text, size_t begin, size_t end);

@@ -37,6 +37,18 @@ size_t Utf8::decode(const std::string &text, size_t position, char32_t &codePoin
     return length;
 }
 
+bool Utf8::isValid(const std::string &text)
+{
+    char32_t codePoint;
+    for (size_t position = 0; position < text.size();) {
+        const size_t length = decode(text, position, codePoint);
+        if (length == 0)
+            return false;
+        position += length;
+    }
+    return true;
+}
+
 void Utf8::append(std::string &text, char32_t c)
 {
     if (c < 0x80) {

@@ -7,6 +7,7 @@
 #include "zipreader.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -39,6 +40,29 @@ bool sheetPosition(const std::string &part, size_t &position)
     }
     position = number - 1;
     return number > 0;
+}
+
+// The name of the sheet that a link's place within the workbook names, such as 'a''b'!A1
+// or Summary!A1; false when it names none.
+bool linkedSheet(const std::string &location, std::string &sheet)
+{
+    sheet.clear();
+    size_t position = 0;
+    if (location.empty() || location[0] != '\'') {
+        position = location.rfind('!');
+        sheet = location.substr(0, position);
+    } else {
+        for (position = 1; position < location.size(); ++position) {
+            if (location[position] != '\'')
+                sheet += location[position];
+            else if (position + 1 < location.size() && location[position + 1] == '\'')
+                sheet += location[++position];
+            else
+                break;
+        }
+        ++position;
+    }
+    return !sheet.empty() && position < location.size() && location[position] == '!';
 }
 
 // Reads one part through the XML parser into the handler, if any; false with the reason
@@ -111,6 +135,8 @@ bool WorkbookCheck::readParts(ZipReader &archive, std::string &reason)
                 return false;
             m_readSheets[position] = sheet.cells();
             m_sheetRead[position] = true;
+            for (const SheetReadBack::Link &link : sheet.links())
+                m_links.push_back({entry.name, link.cell, link.location});
         } else if (PackageIndex::reads(entry.name)) {
             index.startPart(entry.name);
             if (!readXml(archive, entry, &index, std::string(), reason))
@@ -141,9 +167,28 @@ bool WorkbookCheck::checkSheets(std::string &reason) const
             reason = "part '" + part + "' is missing";
             return false;
         }
+    }
+    if (!checkLinks(reason))
+        return false;
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        const std::string part = sheetPartStart + std::to_string(i + 1) + sheetPartEnd;
         if (m_readSheets[i] != m_sheets[i].cells) {
             reason = "part '" + part + "' holds " + std::to_string(m_readSheets[i].cells()) + " cells and links of "
                 + std::to_string(m_sheets[i].cells.cells()) + ", or some with other values";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WorkbookCheck::checkLinks(std::string &reason) const
+{
+    const std::set<std::string> sheets(m_sheetNames.begin(), m_sheetNames.end());
+    for (const Link &link : m_links) {
+        std::string sheet;
+        if (!linkedSheet(link.location, sheet) || sheets.count(sheet) == 0) {
+            reason = "part '" + link.part + "': the link in cell " + link.cell + " leads to '" + link.location
+                + "', which is no sheet of the workbook";
             return false;
         }
     }

@@ -13,8 +13,9 @@ class ZipReader;
 // or, when room comes back, leaves a gap in it, without an error. Whole means: every part
 // inflates to its size and checksum, every XML part is well-formed and complete, the
 // package's lists of content types and relationships agree with its parts, the workbook
-// lists the sheets that were made, in order, and each sheet holds exactly the cells and
-// links that were written into it.
+// lists the sheets that were made, in order, every link leads to a sheet of the workbook,
+// and each sheet holds exactly the cells and links that were written into it, each link
+// leading where it was written to lead.
 class WorkbookCheck
 {
 public:
@@ -35,6 +36,13 @@ public:
 private:
     bool readParts(ZipReader &archive, std::string &reason);
     bool checkSheets(std::string &reason) const;
+    bool checkLinks(std::string &reason) const;
+
+    struct Link {
+        std::string part;
+        std::string cell;
+        std::string location;
+    };
 
     std::string m_path;
     std::vector<Sheet> m_sheets;
@@ -42,5 +50,6 @@ private:
     std::vector<CellDigest> m_readSheets; // by the position in the workbook
     std::vector<bool> m_sheetRead;
     std::vector<std::string> m_sheetNames;
+    std::vector<Link> m_links;
     bool m_zipFault = false;
 };

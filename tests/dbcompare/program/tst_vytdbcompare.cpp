@@ -162,7 +162,7 @@ private Q_SLOTS:
             << "mixed" << QStringList{"in both", "primary key (k)", "none", "1", "1", "2"}
             << Rows{{"Changed values (values: 2, rows: 2)"}, {"Key", "Column", "Value in DB1", "Value in DB2"},
                     {"k=1", "k", "1 (integer)", "1.0 (real)"}, {"k=a", "v", "a", "A"}, {"Rows removed: only in DB1 (1)"}, {"k", "v"},
-                    {"10", "ten"}, {"Rows added: only in DB2 (1)"}, {"k", "v"}, {"10", "ten"}};
+                    {"10 (integer)", "ten"}, {"Rows added: only in DB2 (1)"}, {"k", "v"}, {"10 (text)", "ten"}};
         const QString codes = QStringLiteral("CREATE TABLE codes(code TEXT COLLATE NOCASE PRIMARY KEY, v INTEGER)");
         QTest::newRow("key under NOCASE compared bytewise")
             << QStringList{codes, "INSERT INTO codes VALUES ('a', 1), ('B', 2), ('c', 3)"}
@@ -179,13 +179,80 @@ private Q_SLOTS:
             << QStringList{"in both", "primary key (k)", "none", "0", "0", "1"}
             << Rows{{"k=" + emoji, "v", "3", "4"}};
         const QString pairs = QStringLiteral("CREATE TABLE pairs(x, y)");
-        // Both are number cells in the workbook, so both rows read back as 1.
+        // Both would be number cells reading 1: each row names its storage class where it
+        // holds another value than the row that reads alike; the text in both stays as it is.
         QTest::newRow("no primary key: an integer and a real of the same amount are different rows")
             << QStringList{pairs, "INSERT INTO pairs VALUES (1, 'a'), (1.0, 'a'), (1, 'a')"}
             << QStringList{pairs, "INSERT INTO pairs VALUES (1.0, 'a'), (1, 'a'), (1.0, 'a')"} << "pairs"
             << QStringList{"in both", "whole row (no primary key)", "none", "1", "1", "0"}
-            << Rows{{"Rows removed: only in DB1 (1)"}, {"x", "y"}, {"1", "a"}, {"Rows added: only in DB2 (1)"},
-                    {"x", "y"}, {"1", "a"}};
+            << Rows{{"Rows removed: only in DB1 (1)"}, {"x", "y"}, {"1 (integer)", "a"}, {"Rows added: only in DB2 (1)"},
+                    {"x", "y"}, {"1.0 (real)", "a"}};
+        QTest::newRow("rows alike but for their class: a real zero and an integer zero")
+            << QStringList{pairs, "INSERT INTO pairs VALUES (0.0, 'z'), (7, 'seven')"}
+            << QStringList{pairs, "INSERT INTO pairs VALUES (0, 'z'), (7, 'seven'), (8, 'eight')"} << "pairs"
+            << QStringList{"in both", "whole row (no primary key)", "none", "2", "1", "0"}
+            << Rows{{"Rows removed: only in DB1 (1)"}, {"x", "y"}, {"0.0 (real)", "z"}, {"Rows added: only in DB2 (2)"},
+                    {"x", "y"}, {"0 (integer)", "z"}, {"8", "eight"}};
+        QTest::newRow("rows alike but for their class: more removed than added")
+            << QStringList{pairs, "INSERT INTO pairs VALUES (1, 'a'), (2, 'b'), (3, 'c')"}
+            << QStringList{pairs, "INSERT INTO pairs VALUES (1.0, 'a')"} << "pairs"
+            << QStringList{"in both", "whole row (no primary key)", "none", "1", "3", "0"}
+            << Rows{{"Rows removed: only in DB1 (3)"}, {"x", "y"}, {"1 (integer)", "a"}, {"2", "b"}, {"3", "c"},
+                    {"Rows added: only in DB2 (1)"}, {"x", "y"}, {"1.0 (real)", "a"}};
+        QTest::newRow("rows alike but for their class: invalid UTF-8 and the text written for it")
+            << QStringList{pairs, "INSERT INTO pairs VALUES (CAST(x'41FF42' AS TEXT), 2.5)"}
+            << QStringList{pairs, "INSERT INTO pairs VALUES ('[invalid UTF-8] x''41FF42''', 2.5)"} << "pairs"
+            << QStringList{"in both", "whole row (no primary key)", "none", "1", "1", "0"}
+            << Rows{{"Rows removed: only in DB1 (1)"}, {"x", "y"}, {"[invalid UTF-8] x'41FF42'", "2.5"},
+                    {"Rows added: only in DB2 (1)"}, {"x", "y"}, {"[invalid UTF-8] x'41FF42' (text)", "2.5"}};
+        QTest::newRow("rows alike but for their class: a blob, NULL and the texts that spell them")
+            << QStringList{pairs, "INSERT INTO pairs VALUES (x'0102', NULL)"}
+            << QStringList{pairs, "INSERT INTO pairs VALUES ('x''0102''', 'NULL')"} << "pairs"
+            << QStringList{"in both", "whole row (no primary key)", "none", "1", "1", "0"}
+            << Rows{{"Rows removed: only in DB1 (1)"}, {"x", "y"}, {"x'0102' (blob)", "NULL"},
+                    {"Rows added: only in DB2 (1)"}, {"x", "y"}, {"x'0102' (text)", "NULL (text)"}};
+        QTest::newRow("rows alike but for their class: an integer key and a text key")
+            << QStringList{mixed, "INSERT INTO mixed VALUES (1, 'one')"}
+            << QStringList{mixed, "INSERT INTO mixed VALUES ('1', 'one')"} << "mixed"
+            << QStringList{"in both", "primary key (k)", "none", "1", "1", "0"}
+            << Rows{{"Rows removed: only in DB1 (1)"}, {"k", "v"}, {"1 (integer)", "one"},
+                    {"Rows added: only in DB2 (1)"}, {"k", "v"}, {"1 (text)", "one"}};
+        QTest::newRow("a changed value: invalid UTF-8 and the text written for it")
+            << QStringList{values, "INSERT INTO vals VALUES (1, CAST(x'41FF42' AS TEXT))"}
+            << QStringList{values, "INSERT INTO vals VALUES (1, '[invalid UTF-8] x''41FF42''')"} << "vals"
+            << QStringList{"in both", "primary key (id)", "none", "0", "0", "1"}
+            << Rows{{"id=1", "v", "[invalid UTF-8] x'41FF42'", "[invalid UTF-8] x'41FF42' (text)"}};
+
+        // Generated columns are columns of the table, their values compared as any others.
+        for (const char *kind : {"STORED", "VIRTUAL"}) {
+            const QString keyed = QStringLiteral("CREATE TABLE gen(id INTEGER PRIMARY KEY, a, g AS (a * %1) %2)");
+            QTest::addRow("generated %s column, keyed", kind)
+                << QStringList{keyed.arg(2).arg(kind), "INSERT INTO gen(id, a) VALUES (1, 1), (2, 2)"}
+                << QStringList{keyed.arg(3).arg(kind), "INSERT INTO gen(id, a) VALUES (1, 1), (2, 2)"} << "gen"
+                << QStringList{"in both", "primary key (id)", "none", "0", "0", "2"}
+                << Rows{{"Changed values (values: 2, rows: 2)"}, {"Key", "Column", "Value in DB1", "Value in DB2"},
+                        {"id=1", "g", "2", "3"}, {"id=2", "g", "4", "6"}};
+            const QString keyless = QStringLiteral("CREATE TABLE gen(a, g AS (a * %1) %2)");
+            QTest::addRow("generated %s column, no primary key", kind)
+                << QStringList{keyless.arg(2).arg(kind), "INSERT INTO gen(a) VALUES (1), (2)"}
+                << QStringList{keyless.arg(3).arg(kind), "INSERT INTO gen(a) VALUES (1), (2)"} << "gen"
+                << QStringList{"in both", "whole row (no primary key)", "none", "2", "2", "0"}
+                << Rows{{"Rows removed: only in DB1 (2)"}, {"a", "g"}, {"1", "2"}, {"2", "4"},
+                        {"Rows added: only in DB2 (2)"}, {"a", "g"}, {"1", "3"}, {"2", "6"}};
+        }
+        // A column generated in one file and plain in the other is a column of both.
+        QTest::newRow("plain column against a generated one, keyed")
+            << QStringList{"CREATE TABLE gen(id INTEGER PRIMARY KEY, a, g)", "INSERT INTO gen VALUES (1, 1, 2), (2, 2, 5)"}
+            << QStringList{"CREATE TABLE gen(id INTEGER PRIMARY KEY, a, g AS (a * 2) VIRTUAL)",
+                           "INSERT INTO gen(id, a) VALUES (1, 1), (2, 2)"}
+            << "gen" << QStringList{"in both", "primary key (id)", "none", "0", "0", "1"}
+            << Rows{{"column g", "differs", "none", "GENERATED VIRTUAL"}, {"id=2", "g", "5", "4"}};
+        QTest::newRow("generated column against a plain one, no primary key")
+            << QStringList{"CREATE TABLE gen(a, g AS (a * 2) STORED)", "INSERT INTO gen(a) VALUES (1), (2)"}
+            << QStringList{"CREATE TABLE gen(a, g)", "INSERT INTO gen VALUES (1, 2), (2, 5)"}
+            << "gen" << QStringList{"in both", "whole row (no primary key)", "none", "1", "1", "0"}
+            << Rows{{"column g", "differs", "GENERATED STORED", "none"}, {"Rows removed: only in DB1 (1)"}, {"a", "g"},
+                    {"2", "4"}, {"Rows added: only in DB2 (1)"}, {"a", "g"}, {"2", "5"}};
         QTest::newRow("no primary key, a column only in DB2: copies matched over the common columns")
             << QStringList{"CREATE TABLE tags(x)", "INSERT INTO tags VALUES (1), (2), (1)"}
             << QStringList{"CREATE TABLE tags(x, extra)", "INSERT INTO tags VALUES (3, 's'), (1, 'q'), (1, 'p')"} << "tags"

@@ -2,6 +2,14 @@
 #include "reportwatch.h"
 
 #include <QFile>
+#include <QScopeGuard>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // The comparison program's failures: wrong arguments, files it cannot read or write, and a
 // run ended while it writes its workbook.
@@ -101,6 +109,69 @@ private Q_SLOTS:
         QVERIFY2(run.err.constFirst().contains(message), qPrintable(run.err.constFirst()));
         QVERIFY(run.out.filter(QStringLiteral("Report written")).isEmpty());
         QCOMPARE(snapshot(), before); // no report, no temporary file, the earlier report as it was
+    }
+
+    // A database path that is no regular file once links are followed ends the run at once,
+    // whichever of the two it is: the program does not wait for a writer of a pipe, nor
+    // take a device's endless or empty content for a database.
+    void notRegularFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("argument"); // the place of the path: 1 for -d, 3 for -c
+        QTest::addColumn<QString>("message");
+        for (const int argument : {1, 3}) {
+            const QString label = argument == 1 ? QStringLiteral("DB1") : QStringLiteral("DB2");
+            const QString option = argument == 1 ? QStringLiteral("-d") : QStringLiteral("-c");
+            QTest::addRow("a pipe as %s", qPrintable(option)) << "@pipe" << argument << label + " '@pipe' is a pipe, not a database file";
+            QTest::addRow("a link to a pipe as %s", qPrintable(option))
+                << "@link" << argument << label + " '@link' is a pipe, not a database file";
+            QTest::addRow("a socket as %s", qPrintable(option)) << "@socket" << argument << label + " '@socket' is a socket, not a database file";
+            QTest::addRow("/dev/zero as %s", qPrintable(option)) << "/dev/zero" << argument << label + " '/dev/zero' is a device, not a database file";
+            QTest::addRow("a folder as %s", qPrintable(option)) << "@dir" << argument << label + " '@dir' is a folder, not a database file";
+        }
+    }
+    void notRegularFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, argument);
+        QFETCH(QString, message);
+        QVERIFY(makeDatabase(path("a.db"), parts("(1, 'valve', 1.5)")));
+        QVERIFY(makeDatabase(path("b.db"), parts("(1, 'valve', 1.75)")));
+        QCOMPARE(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+        QVERIFY(QFile::link(path("pipe"), path("link")));
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listening >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = QFile::encodeName(path("socket"));
+        QVERIFY(socketPath.size() < int(sizeof address.sun_path));
+        std::memcpy(address.sun_path, socketPath.constData(), static_cast<size_t>(socketPath.size()));
+        const bool bound = ::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+            && ::listen(listening, 1) == 0;
+        const auto closeSocket = qScopeGuard([listening] { ::close(listening); });
+        QVERIFY(bound);
+
+        const QList<QPair<QString, QString>> placeholders{
+            {"@pipe", path("pipe")}, {"@link", path("link")}, {"@socket", path("socket")}, {"@dir", m_dir->path()}};
+        for (const auto &placeholder : placeholders) {
+            file.replace(placeholder.first, placeholder.second);
+            message.replace(placeholder.first, placeholder.second);
+        }
+        QStringList arguments{"-d", path("a.db"), "-c", path("b.db"), "-o", path("report.xlsx")};
+        arguments[argument] = file;
+        QProcess program;
+        program.start(QStringLiteral(VYT_DBCOMPARE), arguments);
+        // A run that waits on the path is ended, and fails the test.
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished(10000);
+            QFAIL("the program waits on the path");
+        }
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 2);
+        const QString error = QString::fromUtf8(program.readAllStandardError()).trimmed();
+        QCOMPARE(error, QStringLiteral("vyt-dbcompare: ") + message);
+        QVERIFY(!QFile::exists(path("report.xlsx")));
     }
 };
 

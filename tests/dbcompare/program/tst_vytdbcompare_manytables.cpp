@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <QRegularExpression>
 #include <QSet>
 
 // A child process started with a lower limit of open files: the soft one, and the hard one
@@ -38,6 +39,20 @@ private:
 class TestVytDbCompareManyTables : public DbCompareTestCase
 {
     Q_OBJECT
+
+    // Runs the program on an empty DB1 and a DB2 that holds a table of one row for each name.
+    void compareTablesNamed(const QStringList &names)
+    {
+        QStringList statements;
+        for (const QString &name : names) {
+            const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+            statements << "CREATE TABLE " + quoted + "(x)" << "INSERT INTO " + quoted + " VALUES (1)";
+        }
+        QVERIFY(makeDatabase(path("a.db"), {}));
+        QVERIFY(makeDatabase(path("b.db"), statements));
+        const Run run = compare(path("a.db"), path("b.db"));
+        QCOMPARE(run.exitCode, 0);
+    }
 
 private Q_SLOTS:
     // Each sheet written through a temporary file keeps it open until the workbook is
@@ -112,16 +127,9 @@ private Q_SLOTS:
                                 QStringLiteral("\u00e4\u00f6\u00fc").repeated(12), QStringLiteral("\u00c4\u00d6\u00dc").repeated(12),
                                 QStringLiteral("\u03a3\u03c4\u03bf\u03ba"), QStringLiteral("\u03c3\u03c4\u03bf\u03ba"),
                                 QStringLiteral("\u0416\u0443\u0440\u043d\u0430\u043b"), QStringLiteral("\u0436\u0443\u0440\u043d\u0430\u043b")};
-        QStringList statements;
-        for (const QString &name : names) {
-            const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
-            statements << "CREATE TABLE " + quoted + "(x)" << "INSERT INTO " + quoted + " VALUES (1)";
-        }
-        QVERIFY(makeDatabase(path("a.db"), {}));
-        QVERIFY(makeDatabase(path("b.db"), statements));
-
-        const Run run = compare(path("a.db"), path("b.db"));
-        QCOMPARE(run.exitCode, 0);
+        compareTablesNamed(names);
+        if (QTest::currentTestFailed())
+            return;
         const XlsxReader workbook(path("report.xlsx"));
         QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
         const QStringList sheets = workbook.sheetNames();
@@ -140,6 +148,48 @@ private Q_SLOTS:
             QCOMPARE(workbook.rows(sheet).value(0).value(0), QStringLiteral("Table"));
             QCOMPARE(workbook.rows(sheet).value(0).value(1), name);
         }
+    }
+
+    // Every table's link on the summary leads to the table's own sheet, as the workbook's
+    // XML gives the link's place, whatever the table's name holds.
+    void summaryLinksReachTheirSheets_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("#") << QStringList{"#h", "a#b", "##"};
+        QTest::newRow("apostrophe") << QStringList{"it's", "'", "a''b"};
+        QTest::newRow("!") << QStringList{"a!b", "!", "x!A1"};
+        QTest::newRow("blanks") << QStringList{"a b", " lead", "trail "};
+        QTest::newRow("folded alike") << QStringList{QStringLiteral("Stra\u00DFe"), "STRASSE", QStringLiteral("\u01C4"), QStringLiteral("\u01C6")};
+        QTest::newRow("all of them") << QStringList{"'#! x", "#'!", QStringLiteral("#\u00DF'"), QStringLiteral("#SS'")};
+    }
+    void summaryLinksReachTheirSheets()
+    {
+        QFETCH(QStringList, names);
+        compareTablesNamed(names);
+        if (QTest::currentTestFailed())
+            return;
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        const Rows summary = workbook.rows(QStringLiteral("Summary"));
+        const QVector<XlsxReader::Link> links = workbook.links(QStringLiteral("Summary"));
+        QCOMPARE(links.size(), names.size());
+        QSet<QString> reached;
+        for (const XlsxReader::Link &link : links) {
+            // 'name'!A1, an apostrophe in the name doubled
+            static const QRegularExpression place(QStringLiteral("^'((?:[^']|'')+)'!A1$"));
+            const QRegularExpressionMatch match = place.match(link.location);
+            QVERIFY2(match.hasMatch(), qPrintable(link.location));
+            const QString sheet = match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+            QVERIFY2(workbook.sheetNames().contains(sheet), qPrintable(link.location));
+            // The link is the table's line's sheet cell, and the sheet is that table's.
+            const QStringList line = summary.value(link.row);
+            QCOMPARE(link.column, 7);
+            QCOMPARE(line.value(7), sheet);
+            QVERIFY2(names.contains(line.value(0)), qPrintable(line.value(0)));
+            QCOMPARE(workbook.rows(sheet).value(0), (QStringList{"Table", line.value(0)}));
+            reached.insert(line.value(0));
+        }
+        QCOMPARE(reached.size(), names.size());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "xmlparser.h"
 #include "zipreader.h"
 
+#include <xlsxwriter.h>
 #include <zip.h>
 
 #include <QFile>
@@ -370,6 +371,42 @@ private Q_SLOTS:
         QVERIFY(!check.run(error));
         QVERIFY2(QString::fromStdString(error).contains(reason), error.c_str());
         QCOMPARE(check.zipFault(), zipFault);
+    }
+
+    // A workbook whose summary links to a place given as libxlsxwriter takes it: the check
+    // reads each link's place and fails the workbook whose link leads to no sheet of it.
+    void workbookLinks_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QString>("reason");
+        const QString noSheet = QStringLiteral("part 'xl/worksheets/sheet1.xml': the link in cell H2 leads to '%1', "
+                                               "which is no sheet of the workbook");
+        QTest::newRow("cut at a #") << QByteArray("internal:'a#b'!A1") << noSheet.arg("'a");
+        QTest::newRow("a sheet that is not there") << QByteArray("internal:'b#a'!A1") << noSheet.arg("'b");
+        QTest::newRow("another name") << QByteArray("internal:'x'!A1") << noSheet.arg("'x'!A1");
+        QTest::newRow("a blank, quoted") << QByteArray("internal:'x y'!A1") << "holds 2 cells and links of 0";
+        QTest::newRow("not quoted") << QByteArray("internal:Summary!A1") << "holds 2 cells and links of 0";
+    }
+    void workbookLinks()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(QString, reason);
+        const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("links.xlsx")));
+        lxw_workbook_options options{};
+        options.use_zip64 = LXW_TRUE;
+        lxw_workbook *workbook = workbook_new_opt(path.constData(), &options);
+        QVERIFY(workbook);
+        lxw_worksheet *summary = workbook_add_worksheet(workbook, "Summary");
+        QVERIFY(workbook_add_worksheet(workbook, "a#b") && workbook_add_worksheet(workbook, "x y"));
+        QCOMPARE(worksheet_write_url_opt(summary, 1, 7, address.constData(), nullptr, "sheet", nullptr), LXW_NO_ERROR);
+        QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+
+        // The cells are not the ones made, so that a link that leads to a sheet fails there.
+        WorkbookCheck check(path.toStdString(), {{"Summary", {}}, {"a#b", {}}, {"x y", {}}});
+        std::string error;
+        QVERIFY(!check.run(error));
+        QVERIFY2(QString::fromStdString(error).contains(reason), error.c_str());
+        QVERIFY(!check.zipFault());
     }
 };
 

@@ -189,6 +189,8 @@ private Q_SLOTS:
     void whiteSpace_data();
     void whiteSpace();
     void againstSqlite();
+    void constraintNamesAsSqlite_data();
+    void constraintNamesAsSqlite();
 };
 
 void TestVytDbCompareTokens::whiteSpace_data()
@@ -415,6 +417,53 @@ void TestVytDbCompareTokens::againstSqlite()
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 pairs reported wrongly, %3 of them differing; first:\n")
                                              .arg(wrong.size()).arg(pairs.size()).arg(differing)
                                          + QStringList(wrong.mid(0, 8)).join(QLatin1Char('\n'))));
+}
+
+// Which CHECK a CONSTRAINT name holds for, as SQLite reads it: up to the next column, or
+// up to the comma between two table constraints; the comma after the last column does not
+// end it. Each definition has a CHECK that fails for a = 0, written without blanks in DB1
+// and with them in DB2: its text differs on the Summary exactly when SQLite's message gives
+// that text, not a name.
+void TestVytDbCompareTokens::constraintNamesAsSqlite_data()
+{
+    QTest::addColumn<QString>("columns"); // %1 stands for the CHECK's condition
+    QTest::addColumn<bool>("named");      // as SQLite names it, asserted against its message
+    QTest::newRow("a column's name, on to the first table CHECK") << "a INT CONSTRAINT c1 NOT NULL, CHECK (%1)" << true;
+    QTest::newRow("the last column's name, a column before it") << "b, a INT CONSTRAINT c1 NOT NULL, CHECK (%1)" << true;
+    QTest::newRow("the last column's name, on through a table constraint") << "a CONSTRAINT c1, UNIQUE (a) CHECK (%1)" << true;
+    QTest::newRow("the last column's name, not past a table constraint's comma")
+        << "a CONSTRAINT c1, CHECK (a IS NOT 5), CHECK (%1)" << false;
+    QTest::newRow("a column's name, not past the next column") << "a CONSTRAINT c1 NOT NULL, b, CHECK (%1)" << false;
+    QTest::newRow("a table constraint's name, not past its comma") << "a, CONSTRAINT c1 UNIQUE (a), CHECK (%1)" << false;
+    QTest::newRow("a table constraint's name, on without a comma") << "a, CONSTRAINT c1 UNIQUE (a) CHECK (%1)" << true;
+    QTest::newRow("a column's name, on within the column") << "a CONSTRAINT c1 NOT NULL CHECK (%1)" << true;
+    QTest::newRow("a column's name, not in the next column's CHECK") << "b CONSTRAINT c1, a CHECK (%1)" << false;
+    QTest::newRow("the last column's name, on to a quoted CHECK") << "a CONSTRAINT \"c1\" DEFAULT 1, CHECK (%1)" << true;
+}
+
+void TestVytDbCompareTokens::constraintNamesAsSqlite()
+{
+    QFETCH(QString, columns);
+    QFETCH(bool, named);
+    const SqliteReading reading;
+    QVERIFY(reading.isValid());
+    const std::array<QString, 2> conditions{QStringLiteral("a<>0"), QStringLiteral("a <> 0")};
+    QStringList definitions;
+    QString messages[2];
+    for (int side = 0; side < 2; ++side) {
+        definitions << QStringLiteral("CREATE TABLE c(%1)").arg(columns.arg(conditions[side]));
+        QVERIFY2(reading.run(definitions.last()), qPrintable(definitions.last()));
+        messages[side] = reading.checkMessage(QStringLiteral("INSERT INTO c(a) VALUES (0)"));
+        QVERIFY(reading.run(QStringLiteral("DROP TABLE c")));
+    }
+    QCOMPARE(messages[0] == QLatin1String("c1"), named);
+    QCOMPARE(messages[1] == QLatin1String("c1"), named);
+
+    QString error;
+    const Rows summary = compare({definitions[0]}, {definitions[1]}, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString kept = named ? QString() : QStringLiteral("unnamed CHECK texts: (%1) in DB1, (%2) in DB2").arg(messages[0], messages[1]);
+    QCOMPARE(summaryLine(summary, QStringLiteral("c")).value(8), kept);
 }
 
 QTEST_GUILESS_MAIN(TestVytDbCompareTokens)

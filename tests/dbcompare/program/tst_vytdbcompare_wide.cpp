@@ -113,7 +113,9 @@ private Q_SLOTS:
         // Rows matched by, column differences, added, removed, changed.
         QCOMPARE(line.mid(2, 5), (QStringList{"whole row (no primary key)", "none", "2", "1", "0"}));
         // The rows listed with all their columns: the removed row of twos, then the two
-        // added ones (2.0 shows as the number 2), each list under the names of the columns.
+        // added ones, each list under the names of the columns. The row of twos and the one
+        // with 2.0 would read alike (2.0 shows as the number 2): the numbers where they
+        // differ are marked with their storage class.
         const Rows sheet = workbook.rows(QStringLiteral("w"));
         Rows listed;
         for (const QStringList &row : sheet) {
@@ -121,7 +123,11 @@ private Q_SLOTS:
                 listed << row;
         }
         const QStringList names = columnNames(columns);
-        QCOMPARE(listed, (Rows{names, twos, names, twos, own.replaceInStrings(QStringLiteral("'"), QString())}));
+        QStringList markedTwos = twos;
+        markedTwos.last() = QStringLiteral("2 (integer)");
+        QStringList markedWithReal = twos;
+        markedWithReal.last() = QStringLiteral("2.0 (real)");
+        QCOMPARE(listed, (Rows{names, markedTwos, names, markedWithReal, own.replaceInStrings(QStringLiteral("'"), QString())}));
     }
 
     // A write into one of the files that keep the differences fails for want of room; room

@@ -190,19 +190,27 @@ void XlsxReader::readWorkbook()
     }
     for (const auto &sheet : qAsConst(sheets)) {
         m_sheetNames << sheet.first;
-        m_cells.insert(sheet.first, readSheet(QStringLiteral("xl/") + sheet.second));
+        QVector<Link> links;
+        m_cells.insert(sheet.first, readSheet(QStringLiteral("xl/") + sheet.second, links));
+        m_links.insert(sheet.first, links);
     }
 }
 
-XlsxReader::CellRows XlsxReader::readSheet(const QString &entryName)
+XlsxReader::CellRows XlsxReader::readSheet(const QString &entryName, QVector<Link> &links)
 {
     CellRows rows;
     QXmlStreamReader xml(entry(entryName));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("c"))
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("hyperlink")) {
+            const QString reference = xml.attributes().value("ref").toString();
+            links.append({reference.mid(reference.indexOf(digit)).toInt() - 1, columnOf(reference),
+                          xml.attributes().value("location").toString()});
+            continue;
+        }
+        if (!xml.isStartElement() || xml.name() != QLatin1String("c"))
             continue;
         const QString reference = xml.attributes().value("r").toString();
-        static const QRegularExpression digit(QStringLiteral("[0-9]"));
         const int row = reference.mid(reference.indexOf(digit)).toInt() - 1;
         const int column = columnOf(reference);
         const QString type = xml.attributes().value("t").toString();

@@ -1,0 +1,178 @@
+#include "rowlookalikes.h"
+
+#include "celldigest.h"
+#include "celltext.h"
+#include "sheetwriter.h"
+#include "utf8.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+// An amount as the fewest digits that read back as it, a whole amount without exponent.
+std::string amountText(double amount)
+{
+    if (amount == 0.0)
+        return "0"; // -0.0 reads as 0
+    if (std::trunc(amount) == amount && std::fabs(amount) < 9.2e18)
+        return std::to_string(static_cast<long long>(amount));
+    char written[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(written, sizeof written, "%.*g", digits, amount);
+        if (std::strtod(written, nullptr) == amount)
+            break;
+    }
+    return written;
+}
+
+// Whether a text, as a whole, is what the program writes for a value of another kind: a
+// number, NULL, a blob, a text that is not valid UTF-8.
+bool spellsAnotherKind(const std::string &text)
+{
+    if (text.empty())
+        return false;
+    if (text == "NULL" || text.compare(0, 2, "x'") == 0 || text.compare(0, 16, "[invalid UTF-8] ") == 0)
+        return true;
+    char *end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+} // namespace
+
+std::string RowLookalikes::shownText(const SqlValue &value)
+{
+    double amount = 0.0;
+    if (SheetWriter::numberCell(value, amount))
+        return amountText(amount);
+    return CellText(value.displayText()).text();
+}
+
+bool RowLookalikes::mayReadAsAnother(const SqlValue &value)
+{
+    switch (value.type()) {
+    case SqlValue::Type::Null:
+        return false; // shown in its own format; a text "NULL" is the one marked
+    case SqlValue::Type::Integer:
+    case SqlValue::Type::Real:
+    case SqlValue::Type::Blob:
+        return true;
+    case SqlValue::Type::Text:
+        // A text that is not valid UTF-8 carries its own mark; a text that spells it is marked.
+        return Utf8::isValid(value.bytes()) && spellsAnotherKind(value.bytes());
+    }
+    return false;
+}
+
+std::uint64_t RowLookalikes::rowHash(const SqlRow &row)
+{
+    std::uint64_t hash = 0;
+    for (size_t column = 0; column < row.size(); ++column) {
+        const std::string shown = shownText(row[column]);
+        hash += CellDigest::cellHash(0, static_cast<std::uint32_t>(column), CellDigest::Kind::Text,
+                                     CellDigest::textValue(shown.data(), shown.size()));
+    }
+    return hash;
+}
+
+std::uint64_t RowLookalikes::cellHash(size_t column, const SqlValue &value)
+{
+    // The value itself: its storage class and its content, a real by its fewest digits.
+    const std::string identity = std::string(value.typeName()) + '\0' + value.displayText();
+    return CellDigest::cellHash(0, static_cast<std::uint32_t>(column), CellDigest::Kind::Other,
+                                CellDigest::textValue(identity.data(), identity.size()));
+}
+
+void RowLookalikes::seal(std::vector<std::uint64_t> &hashes)
+{
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    hashes.shrink_to_fit();
+}
+
+bool RowLookalikes::holds(const std::vector<std::uint64_t> &hashes, std::uint64_t hash)
+{
+    return std::binary_search(hashes.begin(), hashes.end(), hash);
+}
+
+void RowLookalikes::start(std::uint64_t rows)
+{
+    std::uint64_t bits = 1024;
+    while (bits < rows * 16 && bits < maxFilterBits)
+        bits *= 2;
+    m_filter.assign(static_cast<size_t>(bits), false);
+}
+
+void RowLookalikes::addFirst(const SqlRow &row)
+{
+    m_filter[static_cast<size_t>(rowHash(row) % m_filter.size())] = true;
+}
+
+void RowLookalikes::addSecond(const SqlRow &row)
+{
+    const std::uint64_t hash = rowHash(row);
+    if (m_filter[static_cast<size_t>(hash % m_filter.size())])
+        m_candidates.push_back(hash);
+}
+
+void RowLookalikes::sealCandidates()
+{
+    seal(m_candidates);
+}
+
+void RowLookalikes::addFirstAgain(const SqlRow &row)
+{
+    if (m_candidates.empty())
+        return;
+    const std::uint64_t hash = rowHash(row);
+    if (holds(m_candidates, hash))
+        m_alike.push_back(hash);
+}
+
+bool RowLookalikes::findAlike()
+{
+    seal(m_alike);
+    std::vector<bool>().swap(m_filter);
+    std::vector<std::uint64_t>().swap(m_candidates);
+    m_allCells[Removed] = m_allCells[Added] = false;
+    return !m_alike.empty();
+}
+
+void RowLookalikes::addCells(Side side, const SqlRow &row)
+{
+    if (m_allCells[side] || !holds(m_alike, rowHash(row)))
+        return;
+    std::vector<std::uint64_t> &cells = m_cells[side];
+    for (size_t column = 0; column < row.size() && !m_allCells[side]; ++column) {
+        if (!mayReadAsAnother(row[column]))
+            continue;
+        cells.push_back(cellHash(column, row[column]));
+        if (cells.size() > maxCells) {
+            m_allCells[side] = true;
+            std::vector<std::uint64_t>().swap(cells);
+        }
+    }
+}
+
+void RowLookalikes::sealCells()
+{
+    seal(m_cells[Removed]);
+    seal(m_cells[Added]);
+}
+
+std::vector<bool> RowLookalikes::marks(Side side, const SqlRow &row) const
+{
+    if (m_alike.empty() || !holds(m_alike, rowHash(row)))
+        return {};
+    const Side other = side == Removed ? Added : Removed;
+    std::vector<bool> marked(row.size(), false);
+    for (size_t column = 0; column < row.size(); ++column) {
+        marked[column] = mayReadAsAnother(row[column])
+            && (m_allCells[other] || !holds(m_cells[other], cellHash(column, row[column])));
+    }
+    return marked;
+}
