@@ -654,8 +654,9 @@ Item {
         // result, and the page then shows its end.
         function test_reopenDuringExport() {
             startHeldRun()
-            runGate.releaseWrites()
+            // STOP while the first files wait for their writes, which then end the run.
             helper.click(page, "stopButton")
+            runGate.releaseWrites()
             helper.runToEnd(page)
             var stored = counter.newFiles
             verify(stored < runFiles, "the run was not stopped part way")
