@@ -568,22 +568,26 @@ private Q_SLOTS:
     }
 
     // An export or a deletion that ends while a run goes on, held in its writes or paused,
-    // gives back the run's state; the export writes its files and the run ends in full.
+    // gives back the run's state; the export writes its files (a failed one keeps its reason
+    // shown with the run's state) and the run ends in full.
     void jobEndsDuringRun_data()
     {
         QTest::addColumn<int>("job"); // an export type, or -1 for the deletion
         QTest::addColumn<bool>("paused");
-        QTest::newRow("full dump, running") << int(CReportExp::EXP_CSV_ALL) << false;
-        QTest::newRow("key figures, running") << int(CReportExp::EXP_CSV_KPI) << false;
-        QTest::newRow("period, running") << int(CReportExp::EXP_CSV_KPI_RANGE) << false;
-        QTest::newRow("period, paused") << int(CReportExp::EXP_CSV_KPI_RANGE) << true;
-        QTest::newRow("full dump, paused") << int(CReportExp::EXP_CSV_ALL) << true;
-        QTest::newRow("deletion, paused") << -1 << true;
+        QTest::addColumn<bool>("fails"); // the export's folder is missing
+        QTest::newRow("full dump, running") << int(CReportExp::EXP_CSV_ALL) << false << false;
+        QTest::newRow("key figures, running") << int(CReportExp::EXP_CSV_KPI) << false << false;
+        QTest::newRow("period, running") << int(CReportExp::EXP_CSV_KPI_RANGE) << false << false;
+        QTest::newRow("period, paused") << int(CReportExp::EXP_CSV_KPI_RANGE) << true << false;
+        QTest::newRow("full dump, paused") << int(CReportExp::EXP_CSV_ALL) << true << false;
+        QTest::newRow("failed period, paused") << int(CReportExp::EXP_CSV_KPI_RANGE) << true << true;
+        QTest::newRow("deletion, paused") << -1 << true << false;
     }
     void jobEndsDuringRun()
     {
         QFETCH(int, job);
         QFETCH(bool, paused);
+        QFETCH(bool, fails);
         const int files = 200;
         writeCorpus(files);
         QTemporaryDir out;
@@ -614,16 +618,20 @@ private Q_SLOTS:
             expected = QStringList{QStringLiteral("state 10"), QStringLiteral("deleteAllDataStarted"),
                                    QStringLiteral("state %1").arg(runState), QStringLiteral("deleteAllDataFinished")};
         } else {
-            const QString target = job == CReportExp::EXP_CSV_ALL ? out.filePath(QStringLiteral("all.csv")) : out.path();
+            const QString folder = fails ? out.filePath(QStringLiteral("missing")) : out.path();
+            const QString target = job == CReportExp::EXP_CSV_ALL ? folder + QStringLiteral("/all.csv") : folder;
             Q_EMIT proc->exportToFile(job, url(target), QDate(2000, 1, 1), QDate(2100, 1, 1));
             expected = exportEvents(job);
             expected[2] = QStringLiteral("state %1").arg(runState);
+            if (fails)
+                expected.insert(2, QStringLiteral("exportError No such file or directory"));
         }
         QTRY_COMPARE(m_events.size(), expected.size());
         QCOMPARE(m_events, expected);
         QCOMPARE(proc->processState(), runState);
+        const int written = fails ? 0 : job == CReportExp::EXP_CSV_ALL ? 1 : 3;
         if (job >= 0)
-            QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), job == CReportExp::EXP_CSV_ALL ? 1 : 3);
+            QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), written);
 
         if (paused)
             proc->resumeProcessing();
