@@ -11,8 +11,10 @@ import "../Theme"
 // with deleting all data, and the key-figure and full CSV exports. Everything shown is a
 // property of the report controller or the file counter; every action goes to the
 // controller. The page state follows the controller's signals and is taken from its
-// processState when the page is created, so a reopened page shows a running job. An export
-// that failed shows its reason in red in the status text's place.
+// processState when the page is created, so a reopened page shows a running job. While an
+// export or a deletion runs, the page shows that one; when it ends, the page shows what
+// still runs (a run that went on meanwhile) or that it has ended. An export that failed
+// shows its reason in red in the status text's place.
 Rectangle {
     id: root
 
@@ -68,11 +70,11 @@ Rectangle {
         switch (processState) {
         case CReportProc.PROC_GLOBBING:
         case CReportProc.PROC_EXP_START:
+        case CReportProc.PROC_EXPCSV_START:
             return "processIndeterminate"
         case CReportProc.PROC_SUSPENDED:
             return "processSuspended"
         case CReportProc.PROC_PROCESSING:
-        case CReportProc.PROC_EXPCSV_START:
             return "processProcessing"
         case CReportProc.PROC_FINISHED:
         case CReportProc.PROC_EXP_END:
@@ -84,6 +86,13 @@ Rectangle {
         default:
             return ""
         }
+    }
+
+    // The look of a step of the run, unless an export or a deletion runs meanwhile: that
+    // one's look stays until it has ended.
+    function followRun(pageState) {
+        var busy = [CReportProc.PROC_EXP_START, CReportProc.PROC_EXPCSV_START, CReportProc.PROC_DEL_ALL_START]
+        state = busy.indexOf(reportsProc.processState) >= 0 ? pageStateOf(reportsProc.processState) : pageState
     }
 
     // Accepted handlers of the dialogs, called with the chosen URL.
@@ -130,15 +139,16 @@ Rectangle {
 
     Connections {
         target: root.reportsProc
-        function onProcessingStarted() { root.state = "processProcessing" }
-        function onCollectingFileStarted() { root.state = "processIndeterminate" }
-        function onCollectingFileFinished() { root.state = "processProcessing" }
-        function onProcessingPaused() { root.state = "processSuspended" }
-        function onProcessingFinished() { root.state = "processFinished" }
+        function onProcessingStarted() { root.followRun("processProcessing") }
+        function onCollectingFileStarted() { root.followRun("processIndeterminate") }
+        function onCollectingFileFinished() { root.followRun("processProcessing") }
+        function onProcessingPaused() { root.followRun("processSuspended") }
+        function onProcessingFinished() { root.followRun("processFinished") }
         function onExportStarted(type) { root.state = "processIndeterminate" }
-        function onExportFinished(type) { root.state = "processFinished" }
-        function onDeleteAllDataStarted() { root.state = "processIndeterminateDel" }
-        function onDeleteAllDataFinished() { root.state = "processFinished" }
+        // The controller is back in the state of what still runs, or in the end state.
+        function onExportFinished(type) { root.state = root.pageStateOf(root.reportsProc.processState) }
+        function onDeleteAllDataStarted() { root.state = root.pageStateOf(root.reportsProc.processState) }
+        function onDeleteAllDataFinished() { root.state = root.pageStateOf(root.reportsProc.processState) }
         function onProcessStateChanged() { root.setProcessStateText() }
     }
 
@@ -319,11 +329,12 @@ Rectangle {
                             objectName: "resumeButton"
                             text: qsTr("RESUME")
                             visible: false
-                            // Resuming announces no signal of its own; the run goes on, so the
+                            // Resuming announces no signal of its own; when the run goes on, the
                             // page goes back to its processing look.
                             onClicked: {
                                 root.reportsProc.resumeProcessing()
-                                root.state = "processProcessing"
+                                if (root.reportsProc.processState === CReportProc.PROC_PROCESSING)
+                                    root.state = "processProcessing"
                             }
                         }
                         PButton {

@@ -166,6 +166,9 @@ void CReportProc::startProcessing()
         QCoreApplication::sendPostedEvents(CReportCounter::instance(), QEvent::MetaCall);
         Q_EMIT processingFinished();
     }
+    m_runActive = true;
+    m_collecting = true;
+    m_runStopped = false;
     Q_EMIT resetCounters();
     qDebug() << "[CReportProc]" << "(startProcessing)" << "started processing, path:" << m_reportsPath;
     Q_EMIT processingStarted();
@@ -173,7 +176,7 @@ void CReportProc::startProcessing()
     Q_EMIT collectingFileStarted();
     m_runFolder = m_reportsPath;
     Q_EMIT startFileGlobbing(m_reportsPath, QStringList{kReportFilter});
-    setProcessState(PROC_GLOBBING);
+    enterRunState(PROC_GLOBBING);
 }
 
 void CReportProc::doProcessing(QVector<QFileInfo> files)
@@ -181,10 +184,20 @@ void CReportProc::doProcessing(QVector<QFileInfo> files)
     qDebug() << "[CReportProc]" << "(doProcessing)" << "finished globbing files:" << files.size() << ","
              << "path:" << m_reportsPath;
     Q_EMIT collectingFileFinished();
+    m_collecting = false;
+    // STOP came while the list was on its way (the collection had ended already, or it was
+    // stopped): the run starts nothing and ends as a stopped run does.
+    if (m_runStopped) {
+        setProcessCancelledState();
+        finished();
+        return;
+    }
     if (files.isEmpty()) {
         finished();
         return;
     }
+    // The run starts at 0 at once: its own first report is held back while it is paused.
+    setProgressValue(0.0);
     m_watcher.setFuture(QtConcurrent::mapped(files, FileTask{m_runFolder}));
 }
 
@@ -197,6 +210,8 @@ void CReportProc::finished()
 void CReportProc::suspendProcessing()
 {
     qDebug() << "[CReportProc]" << "(suspendProcessing)" << "called";
+    if (!runGoesOn())
+        return;
     m_watcher.pause();
     setProcessSuspendedState();
 }
@@ -204,6 +219,8 @@ void CReportProc::suspendProcessing()
 void CReportProc::resumeProcessing()
 {
     qDebug() << "[CReportProc]" << "(resumeProcessing)" << "called";
+    if (!runGoesOn())
+        return;
     m_watcher.resume();
     setProcessStartedState();
 }
@@ -211,20 +228,26 @@ void CReportProc::resumeProcessing()
 void CReportProc::toggleProcessing()
 {
     qDebug() << "[CReportProc]" << "(toggleProcessing)" << "called";
+    if (!runGoesOn())
+        return;
     m_watcher.togglePaused();
 }
 
 void CReportProc::cancelProcessing()
 {
     qDebug() << "[CReportProc]" << "(cancelProcessing)" << "called";
+    m_runStopped = m_runActive;
     Q_EMIT stopFileGlobbing();
     Q_EMIT stopExport();
-    m_watcher.cancel();
+    // An ended run is not cancelled again: it would report a cancellation that no end follows.
+    if (m_runActive || m_watcher.isRunning())
+        m_watcher.cancel();
 }
 
 void CReportProc::blockingCancelProcessing()
 {
     qDebug() << "[CReportProc]" << "(blockingCancelProcessing)" << "called";
+    m_runStopped = m_runActive;
     Q_EMIT stopFileGlobbing();
     m_watcher.cancel();
     m_watcher.waitForFinished();
@@ -248,37 +271,80 @@ void CReportProc::changeState(int state, const QString &exportError)
     Q_EMIT processStateChanged();
 }
 
+int CReportProc::runState() const
+{
+    if (!m_runActive)
+        return -1;
+    if (m_collecting)
+        return PROC_GLOBBING;
+    if (m_runStopped)
+        return PROC_CANCELLED;
+    return m_watcher.isPaused() ? PROC_SUSPENDED : PROC_PROCESSING;
+}
+
+bool CReportProc::runGoesOn() const
+{
+    return m_runActive && !m_collecting && !m_runStopped && m_watcher.isRunning();
+}
+
+void CReportProc::enterRunState(int state)
+{
+    if (m_exportType < 0 && !m_deleting)
+        setProcessState(state);
+}
+
+int CReportProc::stateAfterJob(int endState) const
+{
+    if (m_exportType >= 0)
+        return exportState(m_exportType, true);
+    if (m_deleting)
+        return PROC_DEL_ALL_START;
+    const int run = runState();
+    return run >= 0 ? run : endState;
+}
+
+int CReportProc::exportState(int type, bool start)
+{
+    const bool csv = type == CReportExp::EXP_CSV_ALL || type == CReportExp::EXP_CSV_KPI;
+    if (start)
+        return csv ? PROC_EXPCSV_START : PROC_EXP_START;
+    return csv ? PROC_EXPCSV_END : PROC_EXP_END;
+}
+
 void CReportProc::setProcessStartedState()
 {
     qDebug() << "[CReportProc]" << "(setProcessStartedState)" << "QFutureWatcher Started";
-    setProcessState(PROC_PROCESSING);
+    enterRunState(PROC_PROCESSING);
 }
 
 void CReportProc::setProcessFinishedState()
 {
     qDebug() << "[CReportProc]" << "(setProcessFinishedState)" << "QFutureWatcher finished";
-    setProcessState(PROC_FINISHED);
+    m_runActive = false;
+    m_collecting = false;
+    m_runStopped = false;
+    enterRunState(PROC_FINISHED);
 }
 
 void CReportProc::setProcessCancelledState()
 {
     qDebug() << "[CReportProc]" << "(setProcessCancelledState)" << "QFutureWatcher Cancelled";
-    setProcessState(PROC_CANCELLED);
+    enterRunState(PROC_CANCELLED);
     Q_EMIT processingCancelled();
 }
 
 void CReportProc::setProcessSuspendedState()
 {
     qDebug() << "[CReportProc]" << "(setProcessSuspendedState)" << "QFutureWatcher Suspended";
-    setProcessState(PROC_SUSPENDED);
+    enterRunState(PROC_SUSPENDED);
     Q_EMIT processingPaused();
 }
 
 void CReportProc::setProcessStartedExpState(int type)
 {
-    const bool csv = type == CReportExp::EXP_CSV_ALL || type == CReportExp::EXP_CSV_KPI;
+    m_exportType = type;
     m_pendingExportError.clear();
-    setProcessState(csv ? PROC_EXPCSV_START : PROC_EXP_START);
+    setProcessState(exportState(type, true));
     Q_EMIT exportStarted(type);
 }
 
@@ -290,21 +356,25 @@ void CReportProc::setExportFailure(int type, const QString &reason)
 
 void CReportProc::setProcessFinishedExpState(int type)
 {
-    const bool csv = type == CReportExp::EXP_CSV_ALL || type == CReportExp::EXP_CSV_KPI;
-    changeState(csv ? PROC_EXPCSV_END : PROC_EXP_END, m_pendingExportError);
+    m_exportType = -1;
+    // A run that went on meanwhile is shown again, with the failure of the export if any.
+    changeState(stateAfterJob(exportState(type, false)), m_pendingExportError);
     m_pendingExportError.clear();
     Q_EMIT exportFinished(type);
 }
 
 void CReportProc::setProcessDeleteStartedState()
 {
-    setProcessState(PROC_DEL_ALL_START);
+    m_deleting = true;
+    if (m_exportType < 0)
+        setProcessState(PROC_DEL_ALL_START);
     Q_EMIT deleteAllDataStarted();
 }
 
 void CReportProc::setProcessDeleteFinishedState()
 {
-    setProcessState(PROC_DEL_ALL_END);
+    m_deleting = false;
+    setProcessState(stateAfterJob(PROC_DEL_ALL_END));
     Q_EMIT deleteAllDataFinished();
 }
 

@@ -36,8 +36,9 @@ class CReportProc : public QObject
     Q_PROPERTY(QString lastExpKPIRangeFolder READ lastExpKPIRangeFolder NOTIFY lastExpKPIRangeFolderChanged FINAL)
     Q_PROPERTY(QDate expFromDate READ expFromDate WRITE setExpFromDate NOTIFY expFromDateChanged FINAL)
     Q_PROPERTY(QDate expToDate READ expToDate WRITE setExpToDate NOTIFY expToDateChanged FINAL)
-    // Why the last export failed, while processState is that export's end; empty otherwise
-    // (also after a stopped export, which has not failed).
+    // Why the last export failed, while processState is that export's end (or the state of
+    // the run that went on meanwhile, until the run's state changes); empty otherwise (also
+    // after a stopped export, which has not failed).
     Q_PROPERTY(QString exportError READ exportError NOTIFY exportErrorChanged FINAL)
 
 public:
@@ -175,6 +176,20 @@ private:
     // Enters the state with the export failure that goes with it (empty for any state but
     // the end of a failed export).
     void changeState(int state, const QString &exportError);
+    // The state of the run that goes on (collecting, processing, suspended or stopped), or
+    // -1 when none does.
+    int runState() const;
+    // Whether a run has its files on the pool and has not been stopped, so that it can be
+    // paused and resumed.
+    bool runGoesOn() const;
+    // Enters a state that the run reports; while an export or a deletion runs, that one's
+    // state stays shown and the run's state follows once it has ended.
+    void enterRunState(int state);
+    // The state to show when an export or a deletion has ended: the one still running, else
+    // the run's, else the given end state.
+    int stateAfterJob(int endState) const;
+    // The state of an export of the type while it runs or once it has ended.
+    static int exportState(int type, bool start);
     static QString localPathOfUrl(const QString &url);
     static bool processOneFile(const QFileInfo &file, const QString &reportsFolder);
 
@@ -201,6 +216,15 @@ private:
     // The report folder of the current run, taken when the run was started, so that the
     // pool threads never read reportsPath while the page may change it.
     QString m_runFolder;
+    // What runs besides the report run: the type of the running export (-1: none) and
+    // whether a deletion runs.
+    int m_exportType = -1;
+    bool m_deleting = false;
+    // The run from startProcessing until its end was announced: collecting while its file
+    // list is awaited, stopped once STOP was pressed for it.
+    bool m_runActive = false;
+    bool m_collecting = false;
+    bool m_runStopped = false;
     QString m_exportError;
     // The reason of the running export's failure, announced just before its end.
     QString m_pendingExportError;

@@ -3,10 +3,12 @@
 #include "creportcounter.h"
 #include "creportproc.h"
 #include "pipelinetestdb.h"
+#include "reporttables.h"
 #include "threadgate.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMutexLocker>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -609,6 +611,177 @@ private Q_SLOTS:
                                         QStringLiteral("state %1").arg(endState),
                                         QStringLiteral("exportFinished %1").arg(type)}));
         QVERIFY(!QDir(out.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // STOP that arrives once the collection has ended, while its list is on its way: the
+    // list starts nothing, and the run ends as a stopped run does.
+    void stopAfterCollectionEnded()
+    {
+        writeCorpus(60);
+        CReportProc *proc = makeController();
+        QThread *collection = proc->findChild<QThread *>(QStringLiteral("ReportCollection"));
+        QVERIFY(collection);
+        proc->startProcessing();
+        // Returns once the collection thread has left the walk: its list is posted here.
+        { ThreadGate walked(collection); }
+        proc->cancelProcessing();
+        waitForFinish(proc);
+        const int collected = m_events.indexOf(QStringLiteral("collectingFileFinished"));
+        QVERIFY(collected > 0);
+        QCOMPARE(m_events.mid(collected),
+                 (QStringList{QStringLiteral("collectingFileFinished"), QStringLiteral("state 4"),
+                              QStringLiteral("processingCancelled"), QStringLiteral("state 12"),
+                              QStringLiteral("processingFinished")}));
+        QCoreApplication::processEvents();
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), 0);
+        QCOMPARE(CReportCounter::instance()->foundFiles(), 60);
+        QCOMPARE(CReportCounter::instance()->newFiles(), 0);
+        // A new run goes on as usual.
+        proc->startProcessing();
+        QTRY_COMPARE_WITH_TIMEOUT(m_events.count(QStringLiteral("processingFinished")), 2, 30000);
+        QCOMPARE(hashedFiles(), 60);
+    }
+
+    // An export or a deletion that ends while a run goes on, held in its writes or paused,
+    // gives back the run's state; the export writes its files (a failed one keeps its reason
+    // shown with the run's state) and the run ends in full.
+    void jobEndsDuringRun_data()
+    {
+        QTest::addColumn<int>("job"); // an export type, or -1 for the deletion
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("fails"); // the export's folder is missing
+        QTest::newRow("full dump, running") << int(CReportExp::EXP_CSV_ALL) << false << false;
+        QTest::newRow("key figures, running") << int(CReportExp::EXP_CSV_KPI) << false << false;
+        QTest::newRow("period, running") << int(CReportExp::EXP_CSV_KPI_RANGE) << false << false;
+        QTest::newRow("period, paused") << int(CReportExp::EXP_CSV_KPI_RANGE) << true << false;
+        QTest::newRow("full dump, paused") << int(CReportExp::EXP_CSV_ALL) << true << false;
+        QTest::newRow("failed period, paused") << int(CReportExp::EXP_CSV_KPI_RANGE) << true << true;
+        QTest::newRow("deletion, paused") << -1 << true << false;
+    }
+    void jobEndsDuringRun()
+    {
+        QFETCH(int, job);
+        QFETCH(bool, paused);
+        QFETCH(bool, fails);
+        const int files = 200;
+        writeCorpus(files);
+        QTemporaryDir out;
+        CReportProc *proc = makeController();
+        // Running: the files wait for the writers' lock, which the test holds.
+        QMutexLocker writes(&reportWriteMutex);
+        if (paused)
+            writes.unlock();
+        bool attached = false;
+        onRunStarted(proc, [proc, paused, &attached] {
+            attached = true;
+            if (paused)
+                proc->suspendProcessing();
+        });
+        proc->startProcessing();
+        QTRY_VERIFY_WITH_TIMEOUT(attached, 30000);
+        if (paused)
+            QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 30000);
+        QCoreApplication::processEvents();
+        const int runState = paused ? CReportProc::PROC_SUSPENDED : CReportProc::PROC_PROCESSING;
+        QCOMPARE(proc->processState(), runState);
+        const int doneBefore = hashedFiles();
+
+        m_events.clear();
+        QStringList expected;
+        if (job < 0) {
+            Q_EMIT proc->requestDeleteAllData();
+            expected = QStringList{QStringLiteral("state 10"), QStringLiteral("deleteAllDataStarted"),
+                                   QStringLiteral("state %1").arg(runState), QStringLiteral("deleteAllDataFinished")};
+        } else {
+            const QString folder = fails ? out.filePath(QStringLiteral("missing")) : out.path();
+            const QString target = job == CReportExp::EXP_CSV_ALL ? folder + QStringLiteral("/all.csv") : folder;
+            Q_EMIT proc->exportToFile(job, url(target), QDate(2000, 1, 1), QDate(2100, 1, 1));
+            expected = exportEvents(job);
+            expected[2] = QStringLiteral("state %1").arg(runState);
+            if (fails)
+                expected.insert(2, QStringLiteral("exportError No such file or directory"));
+        }
+        QTRY_COMPARE(m_events.size(), expected.size());
+        QCOMPARE(m_events, expected);
+        QCOMPARE(proc->processState(), runState);
+        const int written = fails ? 0 : job == CReportExp::EXP_CSV_ALL ? 1 : 3;
+        if (job >= 0)
+            QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), written);
+
+        if (paused)
+            proc->resumeProcessing();
+        else
+            writes.unlock();
+        QCOMPARE(proc->processState(), int(CReportProc::PROC_PROCESSING));
+        waitForFinish(proc);
+        // A deletion removed the files stored before it.
+        QCOMPARE(hashedFiles(), job < 0 ? files - doneBefore : files);
+    }
+
+    // PAUSE and RESUME act only on a run whose files are under way: not before any run, nor
+    // on an ended run, nor during a collection or an export. STOP after a run has ended
+    // leaves the ended state as it is.
+    void pauseOnlyOnRunThatGoesOn_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before any run") << QStringLiteral("none");
+        QTest::newRow("run ended") << QStringLiteral("ended");
+        QTest::newRow("run stopped") << QStringLiteral("stopped");
+        QTest::newRow("collecting") << QStringLiteral("collecting");
+        QTest::newRow("exporting after a run") << QStringLiteral("exporting");
+    }
+    void pauseOnlyOnRunThatGoesOn()
+    {
+        QFETCH(QString, when);
+        writeCorpus(20);
+        QTemporaryDir out;
+        CReportProc *proc = makeController();
+        // PAUSE, toggle and RESUME; the states seen after PAUSE and after RESUME (and STOP).
+        QVector<int> seen;
+        QStringList announced{QStringLiteral("not called")};
+        const auto pauseAndResume = [this, proc, &seen, &announced] {
+            const int eventsBefore = m_events.size();
+            proc->suspendProcessing();
+            seen << proc->processState();
+            proc->toggleProcessing();
+            proc->resumeProcessing();
+            seen << proc->processState();
+            announced = m_events.mid(eventsBefore);
+        };
+        if (when != QLatin1String("none") && when != QLatin1String("collecting")) {
+            if (when == QLatin1String("stopped"))
+                onRunStarted(proc, [proc] { proc->cancelProcessing(); });
+            proc->startProcessing();
+            waitForFinish(proc);
+        }
+        std::unique_ptr<ThreadGate> collectionHeld;
+        int state = proc->processState();
+        if (when == QLatin1String("collecting")) {
+            collectionHeld = std::make_unique<ThreadGate>(proc->findChild<QThread *>(QStringLiteral("ReportCollection")));
+            proc->startProcessing();
+            state = proc->processState();
+            pauseAndResume();
+            collectionHeld.reset();
+            waitForFinish(proc);
+            QCOMPARE(hashedFiles(), 20);
+        } else if (when == QLatin1String("exporting")) {
+            // While the export runs: its start is announced before its end.
+            state = CReportProc::PROC_EXPCSV_START;
+            connect(proc, &CReportProc::exportStarted, proc, pauseAndResume);
+            Q_EMIT proc->exportToFile(CReportExp::EXP_CSV_ALL, url(out.filePath(QStringLiteral("all.csv"))), QDate(),
+                                      QDate());
+            QTRY_COMPARE(proc->processState(), int(CReportProc::PROC_EXPCSV_END));
+        } else {
+            const int before = m_events.size();
+            pauseAndResume();
+            proc->cancelProcessing();
+            QCoreApplication::processEvents();
+            seen << proc->processState();
+            announced = m_events.mid(before);
+        }
+        QVERIFY(seen.size() >= 2);
+        QCOMPARE(seen, QVector<int>(seen.size(), state));
+        QCOMPARE(announced, QStringList());
     }
 
     // A failed export: its reason is in exportError before its end state is announced and

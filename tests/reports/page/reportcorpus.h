@@ -64,6 +64,13 @@ public:
         return QDir(QUrl(folderUrl).toLocalFile()).entryList(QDir::Files, QDir::Name);
     }
 
+    // The number of lines of a file given as a file URL; -1 when it cannot be read.
+    Q_INVOKABLE int lineCount(const QString &fileUrl) const
+    {
+        QFile file(QUrl(fileUrl).toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : -1;
+    }
+
     Q_INVOKABLE bool exists(const QString &fileUrl) const { return QFile::exists(QUrl(fileUrl).toLocalFile()); }
 
 private:

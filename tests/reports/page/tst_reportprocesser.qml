@@ -142,6 +142,11 @@ Item {
         function cleanup() {
             stack.clear()
             page = null
+            runGate.releaseWrites()
+            runGate.releaseCollection()
+            // A run that a failed case left paused behind another state is stopped as well;
+            // the pool would wait for it at the end.
+            root.proc.cancelProcessing()
             // Every case leaves the controller idle for the next one.
             var busy = [CReportProc.PROC_PROCESSING, CReportProc.PROC_GLOBBING, CReportProc.PROC_SUSPENDED,
                         CReportProc.PROC_CANCELLED, CReportProc.PROC_EXP_START, CReportProc.PROC_EXPCSV_START,
@@ -531,7 +536,7 @@ Item {
                 { tag: "PROC_NOTSTARTED", value: CReportProc.PROC_NOTSTARTED, state: "", status: "" },
                 { tag: "PROC_EXP_START", value: CReportProc.PROC_EXP_START, state: "processIndeterminate", status: "Exporting" },
                 { tag: "PROC_EXP_END", value: CReportProc.PROC_EXP_END, state: "processFinished", status: "Exported" },
-                { tag: "PROC_EXPCSV_START", value: CReportProc.PROC_EXPCSV_START, state: "processProcessing", status: "Exporting to csv" },
+                { tag: "PROC_EXPCSV_START", value: CReportProc.PROC_EXPCSV_START, state: "processIndeterminate", status: "Exporting to csv" },
                 { tag: "PROC_EXPCSV_END", value: CReportProc.PROC_EXPCSV_END, state: "processFinished", status: "Exported to csv" },
                 { tag: "PROC_DEL_ALL_START", value: CReportProc.PROC_DEL_ALL_START, state: "processIndeterminateDel", status: "Deleting data" },
                 { tag: "PROC_DEL_ALL_END", value: CReportProc.PROC_DEL_ALL_END, state: "processFinished", status: "Finished deleting data" },
@@ -548,6 +553,169 @@ Item {
             compare(helper.child(page, "statusText").text, data.status)
             compareLook(page, stateLooks[data.state])
             root.proc.processState = CReportProc.PROC_FINISHED
+        }
+
+        // A run of a few thousand files, its files held in their writes from the start, on a
+        // page whose period export is usable.
+        readonly property int runFiles: 2000
+
+        function startHeldRun() {
+            helper.emptyDatabase()
+            root.proc.expFromDate = new Date(2000, 0, 1)
+            root.proc.expToDate = new Date(2100, 0, 1)
+            root.proc.reportsPath = corpus.makeFolder(runFiles, 0)
+            runGate.holdWrites()
+            helper.click(page, "updateButton")
+            tryCompare(helper.child(page, "pauseButton"), "visible", true, 60000)
+            compare(page.state, "processProcessing")
+        }
+
+        // What the page shows now; the four busy buttons switched together.
+        function lookNow(page) {
+            return { state: page.state, status: helper.child(page, "statusText").text,
+                     buttons: helper.busyButtonsEnabled(page), pause: helper.child(page, "pauseButton").visible,
+                     resume: helper.child(page, "resumeButton").visible, stop: helper.child(page, "stopButton").visible,
+                     stopEnabled: helper.child(page, "stopButton").enabled }
+        }
+
+        // A period export during a run, running or paused: the page shows the export while
+        // it runs and the run again once it has ended, whose PAUSE, RESUME and STOP act on
+        // it; the export writes its files and the run ends in full, or stopped.
+        function test_periodExportDuringRun_data() {
+            return [
+                { tag: "running", paused: false, look: "processProcessing", status: "Processing reports" },
+                { tag: "paused", paused: true, look: "processSuspended", status: "Processing suspended" }
+            ]
+        }
+
+        function test_periodExportDuringRun(data) {
+            startHeldRun()
+            if (data.paused) {
+                helper.click(page, "pauseButton")
+                runGate.releaseWrites()
+                tryVerify(function () { return threadPool.activeThreadCount() === 0 }, 60000,
+                          "files still in progress after the pause")
+            }
+            compare(page.state, data.look)
+
+            var stored = database.rowCount("W358REPORTFILE")
+            var seen = null
+            var record = function () { seen = lookNow(page) }
+            root.proc.exportStarted.connect(record)
+            exportFinishedSpy.clear()
+            var folder = corpus.makeEmptyFolder()
+            page.kpiRangeExportAccepted(folder)
+            exportFinishedSpy.wait(30000)
+            root.proc.exportStarted.disconnect(record)
+            verify(seen !== null)
+            compare(seen.state, "processIndeterminate")
+            compare(seen.status, "Exporting")
+            compare([seen.buttons, seen.pause, seen.resume, seen.stop, seen.stopEnabled], [false, false, false, true, true])
+
+            compare(page.state, data.look)
+            compare(helper.child(page, "statusText").text, data.status)
+            compareLook(page, stateLooks[data.look])
+            var bar = helper.child(page, "progressBar")
+            compare(bar.value, root.proc.progressValue)
+            verify(bar.value < 1, "the bar is full during the run")
+            // Each file holds its header; the first-pass rates and the report counts hold a
+            // line for the reports stored before the export, if any.
+            var files = corpus.fileNames(folder)
+            compare(files.length, 3)
+            for (var f of files) {
+                var lines = corpus.lineCount(folder + "/" + f)
+                verify(lines >= 1, f)
+                if (f.indexOf("_kpi_testitem_failure_count") < 0)
+                    compare(lines > 1, stored > 0, f)
+            }
+
+            if (data.paused) {
+                helper.click(page, "stopButton")
+                helper.runToEnd(page)
+                compare(helper.child(page, "statusText").text, "Finished processing")
+                verify(counter.newFiles < runFiles, "files not yet started were processed after STOP")
+            } else {
+                helper.click(page, "pauseButton")
+                compare(page.state, "processSuspended")
+                compare(root.proc.processState, CReportProc.PROC_SUSPENDED)
+                runGate.releaseWrites()
+                helper.click(page, "resumeButton")
+                compare(page.state, "processProcessing")
+                helper.runToEnd(page)
+                compare(counter.newFiles, runFiles)
+            }
+            compareLook(page, stateLooks["processFinished"])
+            compare(database.rowCount("W358REPORTFILE"), counter.newFiles)
+            compare(counter.skippedFiles, 0)
+        }
+
+        // A page opened while a full export runs after a stopped run shows the export, with
+        // STOP only; PAUSE does nothing to the ended run; the export writes every stored
+        // result, and the page then shows its end.
+        function test_reopenDuringExport() {
+            startHeldRun()
+            // STOP while the first files wait for their writes, which then end the run.
+            helper.click(page, "stopButton")
+            runGate.releaseWrites()
+            helper.runToEnd(page)
+            var stored = counter.newFiles
+            verify(stored < runFiles, "the run was not stopped part way")
+            compare(database.rowCount("W358REPORTFILE"), stored)
+            helper.closePage()
+
+            var seen = null
+            var openNow = function () {
+                page = helper.openPage()
+                seen = lookNow(page)
+                // What PAUSE calls.
+                root.proc.suspendProcessing()
+                seen.afterPause = [page.state, root.proc.processState]
+            }
+            root.proc.exportStarted.connect(openNow)
+            exportFinishedSpy.clear()
+            var target = corpus.makeEmptyFolder() + "/all.csv"
+            root.proc.exportToFile(CReportExpEnums.EXP_CSV_ALL, target, "", "")
+            exportFinishedSpy.wait(30000)
+            root.proc.exportStarted.disconnect(openNow)
+            verify(seen !== null)
+            compare(seen.state, "processIndeterminate")
+            compare(seen.status, "Exporting to csv")
+            compare([seen.buttons, seen.pause, seen.resume, seen.stop, seen.stopEnabled], [false, false, false, true, true])
+            compare(seen.afterPause, ["processIndeterminate", CReportProc.PROC_EXPCSV_START])
+
+            compare(page.state, "processFinished")
+            compare(helper.child(page, "statusText").text, "Exported to csv")
+            compareLook(page, stateLooks["processFinished"])
+            // A header, then five results per stored report.
+            compare(corpus.lineCount(target), 1 + 5 * stored)
+            compare(database.rowCount("W358REPORTFILE"), stored)
+        }
+
+        // STOP pressed once the collection has ended, while its list of files is on its way:
+        // the list starts nothing, and the page ends as a stopped run does.
+        function test_stopAfterCollectionEnded() {
+            helper.emptyDatabase()
+            root.proc.reportsPath = corpus.makeFolder(runFiles, 0)
+            runGate.holdCollection(root.proc)
+            helper.click(page, "updateButton")
+            compare(page.state, "processIndeterminate")
+            var stop = helper.child(page, "stopButton")
+            layout.waitUntilSettled(page)
+            var statuses = []
+            var status = helper.child(page, "statusText")
+            var record = function () { statuses.push(status.text) }
+            status.textChanged.connect(record)
+
+            verify(runGate.walkToEnd())
+            mouseClick(stop)
+            helper.runToEnd(page)
+            status.textChanged.disconnect(record)
+            compare(statuses, ["Processing cancelled", "Finished processing"])
+            compareLook(page, stateLooks["processFinished"])
+            compare(counter.foundFiles, runFiles)
+            compare([counter.newFiles, counter.changedFiles, counter.unchangedFiles, counter.skippedFiles], [0, 0, 0, 0])
+            compare(database.rowCount("W358REPORTFILE"), 0)
+            compare(threadPool.activeThreadCount(), 0)
         }
 
         // Leaving the page during a collection and opening it again.
