@@ -90,6 +90,13 @@ void writeMarked(SheetWriter &sheet, lxw_col_t column, const SqlValue &value)
         sheet.text(column, value.displayText() + " (" + value.typeName() + ")");
 }
 
+// Whether two values that differ may still show alike: only values of two storage classes
+// can, or two texts (one not valid UTF-8, the other spelling what is written for it).
+bool mayShowAlike(const SqlValue &value, const SqlValue &other)
+{
+    return value.type() != other.type() || value.type() == SqlValue::Type::Text;
+}
+
 // One side of a changed value: as any listed value (numbers as number cells), but where
 // both sides would read alike, so that the change shows: with the same text, or numbers of
 // one amount such as 1 and 1.0, as text naming its storage class; cut alike at the cell
@@ -102,7 +109,7 @@ void writeChangedValue(SheetWriter &sheet, lxw_col_t column, const SqlValue &val
         sheet.text(column, text + " (" + value.typeName() + ")");
     else if (alikeWhenCut(text, otherText))
         sheet.text(column, CellText(text, CellText::maxUnits, differsMark));
-    else if (RowLookalikes::shownText(value) == RowLookalikes::shownText(other))
+    else if (mayShowAlike(value, other) && RowLookalikes::shownText(value) == RowLookalikes::shownText(other))
         writeMarked(sheet, column, value);
     else
         sheet.value(column, value);

@@ -6,6 +6,8 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +22,16 @@ std::string amountText(double amount)
         return "0"; // -0.0 reads as 0
     if (std::trunc(amount) == amount && std::fabs(amount) < 9.2e18)
         return std::to_string(static_cast<long long>(amount));
+    // The shortest form that reads back gives the number of digits to start from, so that
+    // %g is written once for nearly every amount.
+    char shortest[64];
+    const std::to_chars_result end =
+        std::to_chars(shortest, shortest + sizeof shortest, amount, std::chars_format::scientific);
+    int digits = 0;
+    for (const char *character = shortest; character != end.ptr && *character != 'e'; ++character)
+        digits += std::isdigit(static_cast<unsigned char>(*character)) ? 1 : 0;
     char written[32];
-    for (int digits = 1; digits <= 17; ++digits) {
+    for (digits = std::max(digits, 1); digits <= 17; ++digits) {
         std::snprintf(written, sizeof written, "%.*g", digits, amount);
         if (std::strtod(written, nullptr) == amount)
             break;
@@ -68,13 +78,39 @@ bool RowLookalikes::mayReadAsAnother(const SqlValue &value)
     return false;
 }
 
+// The amount that a cell shows, where it shows one as the program writes numbers: a number
+// cell, or a text that spells an amount exactly as a number cell of it reads. Two cells that
+// show an amount read alike when their amounts are equal, so a row's hash takes the amount
+// itself and writes no text for it.
+bool RowLookalikes::shownAmount(const SqlValue &value, double &amount)
+{
+    if (SheetWriter::numberCell(value, amount)) {
+        amount += 0.0; // -0.0 reads as 0
+        return true;
+    }
+    if (value.type() != SqlValue::Type::Text || value.bytes().empty() || value.bytes().size() > 32)
+        return false;
+    const std::string &text = value.bytes();
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    if (!std::isdigit(first) && first != '-')
+        return false;
+    char *end = nullptr;
+    amount = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(amount) && amountText(amount) == text;
+}
+
 std::uint64_t RowLookalikes::rowHash(const SqlRow &row)
 {
     std::uint64_t hash = 0;
     for (size_t column = 0; column < row.size(); ++column) {
+        const auto at = static_cast<std::uint32_t>(column);
+        double amount = 0.0;
+        if (shownAmount(row[column], amount)) {
+            hash += CellDigest::cellHash(0, at, CellDigest::Kind::Number, CellDigest::numberValue(amount));
+            continue;
+        }
         const std::string shown = shownText(row[column]);
-        hash += CellDigest::cellHash(0, static_cast<std::uint32_t>(column), CellDigest::Kind::Text,
-                                     CellDigest::textValue(shown.data(), shown.size()));
+        hash += CellDigest::cellHash(0, at, CellDigest::Kind::Text, CellDigest::textValue(shown.data(), shown.size()));
     }
     return hash;
 }

@@ -52,6 +52,7 @@ private:
     // first that do are the rows alike.
     static constexpr std::uint64_t maxFilterBits = std::uint64_t(1) << 20;
 
+    static bool shownAmount(const SqlValue &value, double &amount);
     static std::uint64_t rowHash(const SqlRow &row);
     static std::uint64_t cellHash(size_t column, const SqlValue &value);
     static void seal(std::vector<std::uint64_t> &hashes);
