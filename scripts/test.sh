@@ -1,8 +1,11 @@
 #!/bin/bash
 # Installs what is missing, builds the program with its tests and runs the whole suite
-# with CTest under a virtual X display. A test that fails is run once more, so that a
-# hiccup of the virtual display does not fail the suite; a real fault fails twice. After
-# each run of the suite, one line names the tests that passed only on their second run.
+# with CTest under a virtual X display: one display for all its runs, whose number the X
+# server chooses itself (scripts/display.sh), so that two suites started at once on one
+# machine never share or lose a display; it ends with the script, however that ends. A
+# test that fails is run once more, so that a hiccup of the virtual display does not fail
+# the suite; a real fault fails twice. After each run of the suite, one line names the
+# tests that passed only on their second run.
 #
 #   PELKO_TEST_LOOPBACK_ONLY=1  runs the suite of that build once more in a network
 #                               namespace whose only interface is loopback, as on a build
@@ -13,14 +16,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/deps.sh"
 source "$root/scripts/retries.sh"
+source "$root/scripts/display.sh"
 # ip brings the namespace's loopback interface up.
 [ "${PELKO_TEST_LOOPBACK_ONLY:-0}" = 1 ] && PELKO_TEST_PACKAGES+=(iproute2)
 pelko_install_deps test
 
 jobs="$(nproc)"
-# -noreset: an X server resets when its last client leaves, and a test that connects during
-# the reset fails to start; tests that come and go side by side meet that now and then.
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 
 # Builds into $1 with the extra CMake arguments that follow.
 build() {
@@ -37,7 +38,7 @@ build() {
 run_suite() {
     local status=0
     pelko_forget_runs "$1"
-    (cd "$1" && "${xvfb[@]}" ctest --output-on-failure -j"$jobs" "${pelko_ctest_repeat[@]}" ${PELKO_CTEST_ARGS:-}) ||
+    (cd "$1" && ctest --output-on-failure -j"$jobs" "${pelko_ctest_repeat[@]}" ${PELKO_CTEST_ARGS:-}) ||
         status=$?
     pelko_report_retries "$1" "$2"
     return $status
@@ -51,7 +52,7 @@ run_suite_loopback_only() {
     fi
     echo "test.sh: the suite once more with loopback as the only network interface"
     local quoted status=0
-    quoted="$(printf '%q ' "${xvfb[@]}" ctest --output-on-failure -j"$jobs" "${pelko_ctest_repeat[@]}") ${PELKO_CTEST_ARGS:-}"
+    quoted="$(printf '%q ' ctest --output-on-failure -j"$jobs" "${pelko_ctest_repeat[@]}") ${PELKO_CTEST_ARGS:-}"
     pelko_forget_runs "$1"
     (cd "$1" && unshare -n sh -c "ip link set lo up && $quoted") || status=$?
     pelko_report_retries "$1" "loopback only"
@@ -60,6 +61,11 @@ run_suite_loopback_only() {
 
 main_build="${PELKO_TEST_BUILD_DIR:-$root/build-test}"
 build "$main_build"
+
+# The display of every run of the suite; inside the network namespace of the run with
+# loopback only, its tests reach it through its socket file.
+pelko_display_hold "${pelko_suite_display_options[@]}" || exit 1
+echo "test.sh: the suite runs on display $DISPLAY"
 run_suite "$main_build" "main build"
 
 if [ "${PELKO_TEST_LOOPBACK_ONLY:-0}" = 1 ]; then

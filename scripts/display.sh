@@ -1,0 +1,53 @@
+# Virtual X displays whose number the X server chooses itself (Xvfb -displayfd): displays
+# started at the same moment, by two suites on one machine or by tests beside each other,
+# never race for one number. Sourced by test.sh, suitedisplay.sh and tests/owndisplay.sh.
+#
+# pelko_display_start <Xvfb option>...
+#   starts Xvfb with the options and sets pelko_display (":<number>") and
+#   pelko_display_pid; says why and returns 1 when the server does not start.
+# pelko_display_stop
+#   ends that server and returns once it has gone; does nothing when none runs.
+# pelko_display_hold <Xvfb option>...
+#   starts a display for the rest of the script and exports DISPLAY; the server ends when
+#   the script does: at its end, on exit after a failure, and on SIGINT, SIGTERM or SIGHUP.
+#
+# pelko_suite_display_options: the display that test.sh runs the suite under. -noreset: an X
+# server resets when its last client leaves, and a test that connects during the reset fails
+# to start; tests that come and go side by side meet that now and then.
+pelko_suite_display_options=(-screen 0 1280x1024x24 -noreset -nolisten tcp)
+
+pelko_display_start() {
+    local xvfb number fd
+    pelko_display=
+    pelko_display_pid=
+    xvfb=$(command -v Xvfb) || { echo "${0##*/}: Xvfb is not installed" >&2; return 1; }
+    # The server writes the number it took to the pipe (its descriptor 3) once it listens.
+    exec {fd}< <(exec "$xvfb" -displayfd 3 "$@" 3>&1 >/dev/null 2>&1)
+    pelko_display_pid=$!
+    if ! read -r -u "$fd" number || [ -z "$number" ]; then
+        exec {fd}<&-
+        wait "$pelko_display_pid" 2>/dev/null || true
+        pelko_display_pid=
+        echo "${0##*/}: Xvfb did not start" >&2
+        return 1
+    fi
+    exec {fd}<&-
+    pelko_display=":$number"
+}
+
+pelko_display_stop() {
+    [ -n "${pelko_display_pid:-}" ] || return 0
+    kill "$pelko_display_pid" 2>/dev/null || true
+    wait "$pelko_display_pid" 2>/dev/null || true
+    pelko_display_pid=
+    pelko_display=
+}
+
+pelko_display_hold() {
+    trap pelko_display_stop EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+    pelko_display_start "$@" || return 1
+    export DISPLAY="$pelko_display"
+}

@@ -1,0 +1,96 @@
+#!/bin/bash
+# display_check.sh <scripts/display.sh> <qtdiag> <work folder>
+# Checks the displays that test.sh and owndisplay.sh start. Four scripts start the suite's
+# display at the same moment: each gets a display of its own, which a real X client (qtdiag)
+# reaches while all four are up, and each server is gone once its script has stopped it.
+# Then a script that holds a display is ended by SIGTERM, and by SIGINT, in the middle of a
+# command: its server ends with it. (Job control, set -m, leaves SIGINT to those scripts.)
+set -um
+display_script="$1"
+qtdiag="$2"
+work="$3"
+holders=4
+fail() { echo "display_check: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work" || exit 1
+mkfifo "$work/gate" "$work/release" "$work/ready" || exit 1
+# Held open for reading and writing: opening them never blocks, and closing the gate or
+# the release ends the reads of every script that waits on it.
+exec {gate}<>"$work/gate" {release}<>"$work/release" {ready}<>"$work/ready"
+
+# Takes the next line of the ready pipe; fails after a generous wait.
+next_ready() {
+    read -r -t 120 -u "$ready" line || fail "a script did not answer within two minutes"
+    echo "$line"
+}
+
+# One script that starts the suite's display as test.sh does, once the gate opens, and
+# stops it once the release comes.
+holder() {
+    local gate_in release_in
+    exec {gate_in}<"$work/gate" {release_in}<"$work/release"
+    exec {gate}>&- {release}>&-
+    source "$display_script"
+    echo armed > "$work/ready"
+    read -r -u "$gate_in"
+    if pelko_display_start "${pelko_suite_display_options[@]}"; then
+        echo "$pelko_display $pelko_display_pid" > "$work/ready"
+    else
+        echo "failed" > "$work/ready"
+    fi
+    read -r -u "$release_in"
+    pelko_display_stop
+}
+
+pids=()
+for ((i = 0; i < holders; i++)); do
+    holder &
+    pids+=($!)
+done
+for ((i = 0; i < holders; i++)); do
+    [ "$(next_ready)" = armed ] || fail "a script did not wait at the gate"
+done
+exec {gate}>&-
+
+displays=()
+servers=()
+for ((i = 0; i < holders; i++)); do
+    line="$(next_ready)"
+    [ "$line" != failed ] || fail "a display did not start"
+    displays+=("${line% *}")
+    servers+=("${line#* }")
+done
+distinct="$(printf '%s\n' "${displays[@]}" | sort -u | wc -l)"
+[ "$distinct" = "$holders" ] || fail "displays started at once share a number: ${displays[*]}"
+for display in "${displays[@]}"; do
+    DISPLAY="$display" "$qtdiag" -platform xcb > /dev/null 2>&1 || fail "no X server answers on $display"
+done
+echo "display_check: displays started at once: ${displays[*]}"
+
+exec {release}>&-
+wait "${pids[@]}"
+for server in "${servers[@]}"; do
+    ! kill -0 "$server" 2>/dev/null || fail "the server $server still runs after its script stopped it"
+done
+
+# A script in the middle of a command, ended by a signal, ends its display.
+for signal in TERM INT; do
+    exec {blocker}<>"$work/gate"
+    bash -c '
+        source "$1"
+        pelko_display_hold "${pelko_suite_display_options[@]}" || exit 1
+        echo "$pelko_display_pid" > "$2"
+        read -r -u "$3"
+    ' holder "$display_script" "$work/ready" "$blocker" &
+    script=$!
+    exec {blocker}>&-
+    server="$(next_ready)"
+    kill -0 "$server" 2>/dev/null || fail "the held display's server is not running"
+    kill -"$signal" "$script"
+    wait "$script"
+    status=$?
+    [ "$status" -ne 0 ] || fail "the script ended by SIG$signal exited with 0"
+    ! kill -0 "$server" 2>/dev/null || fail "the server $server still runs after its script ended by SIG$signal"
+done
+echo "display_check: passed"
