@@ -1,16 +1,17 @@
 #!/bin/bash
-# display_check.sh <scripts/display.sh> <qtdiag> <work folder>
+# display_check.sh <scripts/display.sh> <work folder>
 # Checks the displays that test.sh and owndisplay.sh start. Four scripts start the suite's
-# display at the same moment: each gets a display of its own, which a real X client (qtdiag)
-# reaches while all four are up, and each server is gone once its script has stopped it.
-# Then a script that holds a display is ended by SIGTERM, and by SIGINT, in the middle of a
-# command: its server ends with it. (Job control, set -m, leaves SIGINT to those scripts.)
+# display at the same moment: each gets a display of its own, which a real X client
+# (xkbcomp, which comes with Xvfb) reaches while all four are up, and each server is gone
+# once its script has stopped it. Then a script that holds a display is ended by SIGTERM,
+# and by SIGINT, in the middle of a command: its server ends with it. (Job control, set -m,
+# leaves SIGINT to those scripts unless this one was started with SIGINT ignored.)
 set -um
 display_script="$1"
-qtdiag="$2"
-work="$3"
+work="$2"
 holders=4
 fail() { echo "display_check: $*" >&2; exit 1; }
+command -v xkbcomp > /dev/null || fail "xkbcomp (x11-xkb-utils, which Xvfb needs) is not installed"
 
 rm -rf "$work"
 mkdir -p "$work" || exit 1
@@ -19,10 +20,30 @@ mkfifo "$work/gate" "$work/release" "$work/ready" || exit 1
 # the release ends the reads of every script that waits on it.
 exec {gate}<>"$work/gate" {release}<>"$work/release" {ready}<>"$work/ready"
 
-# Takes the next line of the ready pipe; fails after a generous wait.
+# Takes the next line of the ready pipe into $line; fails after a generous wait.
 next_ready() {
     read -r -t 120 -u "$ready" line || fail "a script did not answer within two minutes"
-    echo "$line"
+}
+
+# Whether the process $1 has ended (gone, or a zombie that waits for its parent).
+ended() {
+    local stat
+    { read -r stat < "/proc/$1/stat"; } 2>/dev/null || return 0
+    [[ "${stat##*) }" == Z* ]]
+}
+
+# Waits for the child $1 to end, at most two minutes, and takes its exit status; fails
+# naming it as $2 otherwise.
+await() {
+    local i
+    for ((i = 0; i < 1200; i++)); do
+        if ended "$1"; then
+            wait "$1"
+            return
+        fi
+        sleep 0.1
+    done
+    fail "$2 did not end within two minutes"
 }
 
 # One script that starts the suite's display as test.sh does, once the gate opens, and
@@ -49,14 +70,15 @@ for ((i = 0; i < holders; i++)); do
     pids+=($!)
 done
 for ((i = 0; i < holders; i++)); do
-    [ "$(next_ready)" = armed ] || fail "a script did not wait at the gate"
+    next_ready
+    [ "$line" = armed ] || fail "a script did not wait at the gate"
 done
 exec {gate}>&-
 
 displays=()
 servers=()
 for ((i = 0; i < holders; i++)); do
-    line="$(next_ready)"
+    next_ready
     [ "$line" != failed ] || fail "a display did not start"
     displays+=("${line% *}")
     servers+=("${line#* }")
@@ -64,14 +86,16 @@ done
 distinct="$(printf '%s\n' "${displays[@]}" | sort -u | wc -l)"
 [ "$distinct" = "$holders" ] || fail "displays started at once share a number: ${displays[*]}"
 for display in "${displays[@]}"; do
-    DISPLAY="$display" "$qtdiag" -platform xcb > /dev/null 2>&1 || fail "no X server answers on $display"
+    xkbcomp -w 0 "$display" - > /dev/null 2>&1 {gate}>&- {release}>&- || fail "no X server answers on $display"
 done
 echo "display_check: displays started at once: ${displays[*]}"
 
 exec {release}>&-
-wait "${pids[@]}"
+for pid in "${pids[@]}"; do
+    await "$pid" "a script that stops its display"
+done
 for server in "${servers[@]}"; do
-    ! kill -0 "$server" 2>/dev/null || fail "the server $server still runs after its script stopped it"
+    ended "$server" || fail "the server $server still runs after its script stopped it"
 done
 
 # A script in the middle of a command, ended by a signal, ends its display.
@@ -85,12 +109,20 @@ for signal in TERM INT; do
     ' holder "$display_script" "$work/ready" "$blocker" &
     script=$!
     exec {blocker}>&-
-    server="$(next_ready)"
+    next_ready
+    server="$line"
     kill -0 "$server" 2>/dev/null || fail "the held display's server is not running"
+    ignored="$(sed -n 's/^SigIgn:[[:space:]]*//p' "/proc/$script/status")"
+    if [ "$signal" = INT ] && (( 0x$ignored & 2 )); then
+        echo "display_check: started with SIGINT ignored, which the scripts it starts cannot trap; SIGINT is not tried"
+        kill "$script"
+        await "$script" "the script that holds a display"
+        continue
+    fi
     kill -"$signal" "$script"
-    wait "$script"
+    await "$script" "the script ended by SIG$signal"
     status=$?
     [ "$status" -ne 0 ] || fail "the script ended by SIG$signal exited with 0"
-    ! kill -0 "$server" 2>/dev/null || fail "the server $server still runs after its script ended by SIG$signal"
+    ended "$server" || fail "the server $server still runs after its script ended by SIG$signal"
 done
 echo "display_check: passed"
