@@ -35,9 +35,24 @@ pelko_display_start() {
     pelko_display=":$number"
 }
 
+# Whether the process $1 has ended (gone, or a zombie that waits for its parent).
+pelko_process_ended() {
+    local stat
+    { read -r stat < "/proc/$1/stat"; } 2>/dev/null || return 0
+    [[ "${stat##*) }" == Z* ]]
+}
+
+# SIGTERM once a second until the server ends, SIGKILL after ten seconds: a server still busy
+# with its start may not act on the first one.
 pelko_display_stop() {
     [ -n "${pelko_display_pid:-}" ] || return 0
-    kill "$pelko_display_pid" 2>/dev/null || true
+    local tick
+    for ((tick = 0; tick < 100; tick++)); do
+        ((tick % 10)) || kill "$pelko_display_pid" 2>/dev/null || break
+        pelko_process_ended "$pelko_display_pid" && break
+        sleep 0.1
+    done
+    kill -KILL "$pelko_display_pid" 2>/dev/null || true
     wait "$pelko_display_pid" 2>/dev/null || true
     pelko_display_pid=
     pelko_display=

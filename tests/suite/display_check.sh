@@ -11,6 +11,7 @@ display_script="$1"
 work="$2"
 holders=4
 fail() { echo "display_check: $*" >&2; exit 1; }
+source "$display_script"
 command -v xkbcomp > /dev/null || fail "xkbcomp (x11-xkb-utils, which Xvfb needs) is not installed"
 
 rm -rf "$work"
@@ -25,7 +26,8 @@ next_ready() {
     read -r -t 120 -u "$ready" line || fail "a script did not answer within two minutes"
 }
 
-# Whether the process $1 has ended (gone, or a zombie that waits for its parent).
+# Whether the process $1 has ended (gone, or a zombie that waits for its parent); the
+# check's own, so that it does not rest on the script it checks.
 ended() {
     local stat
     { read -r stat < "/proc/$1/stat"; } 2>/dev/null || return 0
@@ -52,7 +54,6 @@ holder() {
     local gate_in release_in
     exec {gate_in}<"$work/gate" {release_in}<"$work/release"
     exec {gate}>&- {release}>&-
-    source "$display_script"
     echo armed > "$work/ready"
     read -r -u "$gate_in"
     if pelko_display_start "${pelko_suite_display_options[@]}"; then
