@@ -10,6 +10,13 @@
 # pelko_display_hold <Xvfb option>...
 #   starts a display for the rest of the script and exports DISPLAY; the server ends when
 #   the script does: at its end, on exit after a failure, and on SIGINT, SIGTERM or SIGHUP.
+# pelko_display_private_sockets <empty folder>
+#   run as root in a new mount and network namespace: gives the namespace a socket folder of
+#   its own (/tmp/.X11-unix) that holds only the socket of $DISPLAY, bound from outside.
+#   An X server that chooses its number cannot see the servers of other network namespaces
+#   (their abstract sockets), and would take one of their numbers and replace its socket
+#   file; in that folder, it takes none of the numbers outside, sees the one of $DISPLAY as
+#   taken, and $DISPLAY stays reachable. <empty folder> serves only while this sets up.
 #
 # pelko_suite_display_options: the display that test.sh runs the suite under. -noreset: an X
 # server resets when its last client leaves, and a test that connects during the reset fails
@@ -65,4 +72,13 @@ pelko_display_hold() {
     trap 'exit 129' HUP
     pelko_display_start "$@" || return 1
     export DISPLAY="$pelko_display"
+}
+
+pelko_display_private_sockets() {
+    local outside="$1" number="${DISPLAY#:}"
+    mount --bind /tmp/.X11-unix "$outside" &&
+        mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix &&
+        touch "/tmp/.X11-unix/X$number" &&
+        mount --bind "$outside/X$number" "/tmp/.X11-unix/X$number" &&
+        umount "$outside"
 }

@@ -9,7 +9,7 @@
 #
 #   PELKO_TEST_LOOPBACK_ONLY=1  runs the suite of that build once more in a network
 #                               namespace whose only interface is loopback, as on a build
-#                               machine without network (needs unshare -n, i.e. root;
+#                               machine without network (needs unshare -n -m, i.e. root;
 #                               skipped with a message where it is not permitted)
 #   PELKO_TEST_SANITIZE=1       runs the suite once more in an AddressSanitizer/UBSan build
 set -euo pipefail
@@ -44,17 +44,24 @@ run_suite() {
     return $status
 }
 
-# Runs the suite of the build in $1 in a new network namespace with loopback only.
+# Runs the suite of the build in $1 in a new network namespace with loopback only, on the
+# suite's display; the namespace's X servers get a socket folder of their own
+# (pelko_display_private_sockets), so that they neither take the suite's display nor a display
+# of another suite on the machine.
 run_suite_loopback_only() {
-    if ! unshare -n true 2>/dev/null; then
-        echo "test.sh: unshare -n is not permitted here; the run with loopback only is skipped."
+    if ! unshare -n -m true 2>/dev/null; then
+        echo "test.sh: unshare -n -m is not permitted here; the run with loopback only is skipped."
         return 0
     fi
     echo "test.sh: the suite once more with loopback as the only network interface"
-    local quoted status=0
-    quoted="$(printf '%q ' ctest --output-on-failure -j"$jobs" "${pelko_ctest_repeat[@]}") ${PELKO_CTEST_ARGS:-}"
+    local outside status=0
+    outside="$(mktemp -d)"
     pelko_forget_runs "$1"
-    (cd "$1" && unshare -n sh -c "ip link set lo up && $quoted") || status=$?
+    (cd "$1" && unshare -n -m bash -c '
+        source "$1" && ip link set lo up && pelko_display_private_sockets "$2" && shift 2 && exec "$@"
+    ' loopback "$root/scripts/display.sh" "$outside" \
+        ctest --output-on-failure -j"$jobs" "${pelko_ctest_repeat[@]}" ${PELKO_CTEST_ARGS:-}) || status=$?
+    rmdir "$outside"
     pelko_report_retries "$1" "loopback only"
     return $status
 }

@@ -126,4 +126,38 @@ for signal in TERM INT; do
     [ "$status" -ne 0 ] || fail "the script ended by SIG$signal exited with 0"
     ended "$server" || fail "the server $server still runs after its script ended by SIG$signal"
 done
+# The network namespace with loopback only of test.sh: its X servers take neither the number
+# nor the socket of the display they share the machine with, which stays reachable there.
+if unshare -n -m true 2>/dev/null; then
+    pelko_display_start "${pelko_suite_display_options[@]}" || fail "the suite's display did not start"
+    socket="/tmp/.X11-unix/X${pelko_display#:}"
+    before="$(stat -c %i "$socket")"
+    # Servers there take the lowest numbers free there: one more than the suite display's
+    # number reaches it.
+    count=$(( ${pelko_display#:} + 1 ))
+    ((count <= 16)) || count=16
+    mkdir -p "$work/outside"
+    inside="$(DISPLAY="$pelko_display" unshare -n -m bash -c '
+        source "$1" && ip link set lo up && pelko_display_private_sockets "$2" || exit 1
+        xkbcomp -w 0 "$DISPLAY" - > /dev/null 2>&1 || { echo "unreachable"; exit 0; }
+        servers=()
+        for ((i = 0; i < $3; i++)); do
+            pelko_display_start -nolisten tcp || exit 1
+            echo "$pelko_display"
+            servers+=("$pelko_display_pid")
+        done
+        xkbcomp -w 0 "$DISPLAY" - > /dev/null 2>&1 || echo "unreachable"
+        for pelko_display_pid in "${servers[@]}"; do pelko_display_stop; done
+    ' loopback "$display_script" "$work/outside" "$count")" || fail "the namespace could not be set up: $inside"
+    after="$(stat -c %i "$socket" 2>/dev/null)"
+    suite="$pelko_display"
+    xkbcomp -w 0 "$suite" - > /dev/null 2>&1 || fail "the suite's display $suite went away"
+    pelko_display_stop
+    ! grep -qx unreachable <<< "$inside" || fail "the suite's display $suite cannot be reached in the namespace"
+    ! grep -qx "$suite" <<< "$inside" || fail "a server in the namespace took the suite's number $suite"
+    [ "$before" = "$after" ] || fail "a server in the namespace replaced the socket of $suite"
+    echo "display_check: in a namespace beside $suite: $(paste -sd ' ' <<< "$inside")"
+else
+    echo "display_check: unshare -n -m is not permitted here; the namespace with loopback only is not tried"
+fi
 echo "display_check: passed"
