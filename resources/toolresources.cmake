@@ -8,6 +8,7 @@
 # makes an object library whose resources hold the built program as
 # ":/Others/tools/<file name>" and its hash file; the resources are registered by linking
 # the library. Generator expressions let the program target be defined after this call.
+include(${CMAKE_CURRENT_LIST_DIR}/writeifchanged.cmake)
 set(PELKO_TOOL_HASH_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/writetoolhash.cmake CACHE INTERNAL "Writes the hash file of an embedded program")
 
 function(pelko_add_tool_resources library)
@@ -24,11 +25,12 @@ function(pelko_add_tool_resources library)
         COMMAND ${CMAKE_COMMAND} -DPROGRAM=${program} -DHASH_FILE=${hash} -P ${PELKO_TOOL_HASH_SCRIPT}
         DEPENDS ${R_PROGRAM} ${PELKO_TOOL_HASH_SCRIPT}
         COMMENT "Hashing ${R_NAME} for the resources")
-    file(WRITE ${qrc}
+    string(CONCAT content
         "<RCC>\n  <qresource prefix=\"/Others/tools\">\n"
         "    <file alias=\"${R_NAME}\">${program}</file>\n"
         "    <file alias=\"${base}.hash\">${hash}</file>\n"
         "  </qresource>\n</RCC>\n")
+    pelko_write_if_changed(${qrc} "${content}")
     add_custom_command(OUTPUT ${source}
         COMMAND Qt5::rcc --name ${library} --output ${source} ${qrc}
         DEPENDS ${qrc} ${program} ${hash}
