@@ -237,12 +237,14 @@ bool keysOfOneFile(const QString &key, const QString &other)
     return key.endsWith(QLatin1Char('/') + other) || other.endsWith(QLatin1Char('/') + key);
 }
 
-// A file met under a new key may be stored already under an earlier key of its own, from a
-// run on a wider or narrower report folder. It is taken to be that file when a stored row
-// holds the same content under such a key and nothing lies at that key below the current
-// folder; the row then takes the new key, so that the file's later edits reach the reports
-// stored under it. Of several such rows the one with the longest key is taken. Returns the
-// earlier key, or the empty text when there is none or the row could not take the new key.
+// A file met under a new key may be stored already under an earlier key of its own (a row
+// of an earlier database, keyed under a wider or narrower folder than the one it is now taken
+// to be keyed under, or a file moved within the folder). It is taken to be that file when a
+// stored row holds the same content under such a key and nothing lies at that key below the
+// current folder; the row then takes the new key, so that the file's later edits reach the
+// reports stored under it. A key that leads out of the folder names a file whose place is
+// known, never this one. Of several such rows the one with the longest key is taken. Returns
+// the earlier key, or the empty text when there is none or the row could not take the new key.
 QString takeOverEarlierKey(const QString &key, const QString &hash, const QString &folder, QSqlDatabase &db)
 {
     if (hash.isEmpty() || !db.isOpen())
@@ -260,7 +262,8 @@ QString takeOverEarlierKey(const QString &key, const QString &hash, const QStrin
         }
         while (query.next()) {
             const QString candidate = query.value(1).toString();
-            if (candidate.size() > earlier.size() && keysOfOneFile(key, candidate)
+            const bool outside = candidate.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(candidate);
+            if (!outside && candidate.size() > earlier.size() && keysOfOneFile(key, candidate)
                 && !QFileInfo::exists(QDir(folder).filePath(candidate))) {
                 id = query.value(0).toInt();
                 earlier = candidate;

@@ -5,6 +5,7 @@
 #include "creportproc.h"
 #include "pipelinetestdb.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -346,6 +347,32 @@ private Q_SLOTS:
         runScenario(runs, reports, skipped);
     }
 
+    // A file removed from a wider folder keeps its row and reports, also when a file of the
+    // same name and content turns up in the narrower report folder of the next run: that one
+    // is a file of its own, and the reports that both hold stay while the removed one holds
+    // them.
+    void fileOutsideTheFolderKeepsItsRow()
+    {
+        const QString outer = QStringLiteral("in/sim1.txt");
+        const QString inner = QStringLiteral("in/sub/sim1.txt");
+        write(outer, report(0) + report(1));
+        QVERIFY(process(outer, QStringLiteral("in")));
+        QVERIFY(QFile::remove(m_folder.filePath(outer)));
+        write(inner, report(0) + report(1));
+        QVERIFY(process(inner, QStringLiteral("in/sub")));
+        QVERIFY(CReportProc::endRun());
+        QSqlQuery keys = PipelineTestDb::run(QStringLiteral("SELECT filepath FROM \"W358REPORTFILE\" ORDER BY filepath"));
+        QStringList stored;
+        while (keys.next())
+            stored << keys.value(0).toString();
+        QCOMPARE(stored, (QStringList{QStringLiteral("../sim1.txt"), QStringLiteral("sim1.txt")}));
+
+        write(inner, report(0));
+        QVERIFY(process(inner, QStringLiteral("in/sub")));
+        QVERIFY(CReportProc::endRun());
+        QCOMPARE(storedReports().size(), 2);
+    }
+
     // A database of an earlier version, which knew nothing of a report's further holders,
     // reads every stored file once more at its first run, so that a report that a copy holds
     // stays when the file that stored it drops it, in that run or a later one.
@@ -374,6 +401,32 @@ private Q_SLOTS:
         QFETCH(int, reports);
         QFETCH(int, skipped);
         runScenario(runs, reports, skipped);
+    }
+
+    // A stored file of an earlier database that this version rejects when it reads it once
+    // more (a test name the catalogue lacks) fails, and keeps its row and reports as they
+    // were stored, to be read again at the next run.
+    void earlierDatabaseFileNowRejected()
+    {
+        const QString key = QStringLiteral("r.txt");
+        const QString text = report(0) + report(2, {QStringLiteral("26a - "), QStringLiteral("26A - ")});
+        write(key, text);
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Sha256).toHex());
+        PipelineTestDb::Report stored;
+        stored.machine = QStringLiteral("W358-LINE-3");
+        stored.date = QStringLiteral("2024-06-04 08:00:00");
+        PipelineTestDb::addReport(PipelineTestDb::addFile(key, hash), stored);
+        QVERIFY(PipelineTestDb::reopenAsEarlierDatabase());
+        for (int run = 0; run < 2; ++run) {
+            unchangedCount();
+            CReportCounter::instance()->resetCounters();
+            QVERIFY(!process(key, QString()));
+            QCOMPARE(unchangedCount(), 0);
+            QCOMPARE(CReportCounter::instance()->skippedFiles(), 1);
+            QCOMPARE(PipelineTestDb::scalar(QStringLiteral("SELECT hash FROM \"W358REPORTFILE\" WHERE readagain = 1")).toString(),
+                     hash);
+            QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 1);
+        }
     }
 
     // An empty date is no date: every undated report of a unit is stored, in new and in

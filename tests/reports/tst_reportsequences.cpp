@@ -10,13 +10,15 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 // One report as a file holds it: which simulator line wrote it, its run number on that line
@@ -87,31 +89,62 @@ QByteArray fileText(const Content &content)
 }
 
 // Runs the tasks of every run on one thread that lacks the capabilities that let root open
-// any file, so that a locked file (mode 0) cannot be opened there.
+// any file, so that a locked file (mode 0) cannot be opened there. The thread is joined when
+// the test ends, so that what it keeps per thread (its prepared statements) is gone before
+// the program closes the connections.
 class TaskThread
 {
 public:
     TaskThread()
+        : m_thread([this] { loop(); })
     {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
         run([this] { m_dropped = ThreadCapabilities::drop({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}); });
     }
     ~TaskThread()
     {
-        m_thread.quit();
-        m_thread.wait();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
     }
     bool capabilitiesDropped() const { return m_dropped; }
+    // Runs the work on the thread and returns when it is done.
     void run(const std::function<void()> &work)
     {
-        QMetaObject::invokeMethod(&m_context, work, Qt::BlockingQueuedConnection);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_work = work;
+        m_done = false;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return m_done; });
     }
 
 private:
-    QThread m_thread;
-    QObject m_context;
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_work; });
+            if (!m_work)
+                return;
+            const std::function<void()> work = std::move(m_work);
+            m_work = nullptr;
+            lock.unlock();
+            work();
+            lock.lock();
+            m_done = true;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<void()> m_work;
+    bool m_done = false;
+    bool m_stop = false;
     bool m_dropped = false;
+    std::thread m_thread;
 };
 }
 
