@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -310,6 +311,27 @@ void rollBack(QSqlDatabase &db)
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
 }
 
+// Runs the work in one transaction under the writers' mutex, and commits it, or rolls it back
+// when the work fails (a failure that it gives in *error is reported here; one it has
+// reported itself leaves *error empty) or the commit fails.
+bool inWriteTransaction(QSqlDatabase &db, const char *tag, const QVariant &item, const ErrorLog &logs,
+                        const std::function<bool(QSqlQuery &, QSqlError *)> &work)
+{
+    QMutexLocker lock(&reportWriteMutex);
+    QSqlQuery query(db);
+    const Finished done{query};
+    if (!runStatement(query, db, QStringLiteral("BEGIN IMMEDIATE"), {}, tag, item, logs))
+        return false;
+    QSqlError error;
+    bool ok = work(query, &error);
+    if (!ok && error.isValid())
+        reportDatabaseError(true, tag, error.text(), item);
+    ok = ok && runStatement(query, db, QStringLiteral("COMMIT"), {}, tag, item, logs);
+    if (!ok)
+        rollBack(db);
+    return ok;
+}
+
 // The hash statement alone, for a caller that already holds the writers' mutex. The file has
 // been read, so it is not to be read again.
 bool storeHash(const QString &path, const QString &hash, QSqlDatabase db)
@@ -450,25 +472,14 @@ int CReportProc::insertFileToDB(const QString &path, QSqlDatabase db)
 
 bool CReportProc::endRun()
 {
-    static const char tag[] = "(endRun)";
-    QSqlDatabase db = threadConnection();
-    QMutexLocker lock(&reportWriteMutex);
-    QSqlQuery query(db);
-    const Finished done{query};
-    if (!runStatement(query, db, QStringLiteral("BEGIN IMMEDIATE"), {}, tag, QString()))
-        return false;
-    QSqlError error;
     int removed = 0;
-    bool ok = ReportHolders::removeUnheld(db, &removed, &error);
-    if (!ok)
-        reportDatabaseError(true, tag, error.text(), QString());
-    ok = ok && runStatement(query, db, QStringLiteral("COMMIT"), {}, tag, QString());
-    if (!ok) {
-        rollBack(db);
+    QSqlDatabase db = threadConnection();
+    if (!inWriteTransaction(db, "(endRun)", QString(), kLogAll, [&db, &removed](QSqlQuery &, QSqlError *error) {
+            return ReportHolders::removeUnheld(db, &removed, error);
+        }))
         return false;
-    }
     if (removed > 0)
-        qDebug() << "[CReportProc]" << tag << "Removed" << removed << "reports that no file holds any more";
+        qDebug() << "[CReportProc]" << "(endRun)" << "Removed" << removed << "reports that no file holds any more";
     return true;
 }
 
@@ -513,20 +524,13 @@ bool CReportProc::deleteFileOfDB(int id, QSqlDatabase db)
 {
     static const char tag[] = "(deleteFileOfDB)";
     const ErrorLog logs{true, false, true};
-    QMutexLocker lock(&reportWriteMutex);
-    QSqlQuery query(db);
-    const Finished done{query};
-    if (!runStatement(query, db, QStringLiteral("BEGIN IMMEDIATE"), {}, tag, id, logs))
+    return inWriteTransaction(db, tag, id, logs, [&](QSqlQuery &query, QSqlError *error) {
+        if (!ReportHolders::handOverAllOf(db, id, error))
+            return false;
+        if (runStatement(query, db, QStringLiteral("DELETE FROM \"%1\" WHERE id = :id").arg(W358REPORTFILE),
+                         {{QStringLiteral(":id"), id}}, tag, id, logs))
+            return true;
+        *error = QSqlError(); // reported already
         return false;
-    QSqlError error;
-    bool ok = ReportHolders::handOverAllOf(db, id, &error);
-    if (!ok)
-        reportDatabaseError(true, tag, error.text(), id);
-    ok = ok
-        && runStatement(query, db, QStringLiteral("DELETE FROM \"%1\" WHERE id = :id").arg(W358REPORTFILE),
-                        {{QStringLiteral(":id"), id}}, tag, id, logs)
-        && runStatement(query, db, QStringLiteral("COMMIT"), {}, tag, id, logs);
-    if (!ok)
-        rollBack(db);
-    return ok;
+    });
 }
