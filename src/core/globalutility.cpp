@@ -28,15 +28,28 @@ namespace {
 const QString kFirstInstallKey = QStringLiteral("firstinstall");
 const QString kSchemaResource = QStringLiteral(":/create_tables.sql");
 
-// Lookup indexes that the report writer, the update path and the cascading deletes need,
-// and the table of the files that hold a stored report besides the one it is stored under;
-// created at every start so that databases made before them get them too. A report stored
-// by an earlier version is held by its own file alone until another file is read again.
+// Columns of the report-file table added after the schema script: the report folder under
+// which the row's filepath was keyed (NULL in a database made before it: the row is then taken
+// to be keyed under the folder of the next run), and whether the file is to be read once more
+// although unchanged (set for every stored file when the holder table comes into a database
+// that did not have it, so that the files that hold a report besides the one it is stored
+// under are recorded). Each is added at start-up when it is missing.
+const char *const kReportFileColumns[][2] = {
+    {"keyfolder", "ALTER TABLE \"W358REPORTFILE\" ADD COLUMN keyfolder TEXT"},
+    {"readagain", "ALTER TABLE \"W358REPORTFILE\" ADD COLUMN readagain INTEGER NOT NULL DEFAULT 0"},
+};
+
+// Lookup indexes that the report writer, the update path and the cascading deletes need, the
+// table of the files that hold a stored report besides the one it is stored under, and the
+// table of the reports that no file is known to hold any more (kept until the end of the run,
+// for a file read later in it); created at every start so that databases made before them
+// get them too.
 const char *const kReportIndexes[] = {
     "CREATE INDEX IF NOT EXISTS W358REPORT_machine_date_IDX ON \"W358REPORT\" (machine, date)",
     "CREATE INDEX IF NOT EXISTS W358REPORT_reportfile_IDX ON \"W358REPORT\" (reportfile)",
     "CREATE INDEX IF NOT EXISTS W358REPORTRESULT_report_IDX ON \"W358REPORTRESULT\" (report)",
     "CREATE INDEX IF NOT EXISTS W358REPORTFILE_hash_IDX ON \"W358REPORTFILE\" (hash)",
+    "CREATE INDEX IF NOT EXISTS W358REPORTFILE_keyfolder_IDX ON \"W358REPORTFILE\" (keyfolder)",
     "CREATE TABLE IF NOT EXISTS \"W358REPORTHOLDER\" (\n"
     "\treport INTEGER NOT NULL,\n"
     "\treportfile INTEGER NOT NULL,\n"
@@ -46,6 +59,10 @@ const char *const kReportIndexes[] = {
     "ON DELETE CASCADE\n"
     ") WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS W358REPORTHOLDER_reportfile_IDX ON \"W358REPORTHOLDER\" (reportfile)",
+    "CREATE TABLE IF NOT EXISTS \"W358REPORTUNHELD\" (\n"
+    "\treport INTEGER NOT NULL PRIMARY KEY,\n"
+    "\tCONSTRAINT W358REPORTUNHELD_W358REPORT_FK FOREIGN KEY (report) REFERENCES W358REPORT(id) ON DELETE CASCADE\n"
+    ")",
 };
 
 void flushLogAtExit()
@@ -451,16 +468,71 @@ bool GlobalUtility::runSchemaScript(QSqlDatabase &db)
     return true;
 }
 
-bool GlobalUtility::createReportIndexes(QSqlDatabase &db)
+namespace {
+bool runUpgradeStatement(QSqlQuery &query, const QString &statement)
+{
+    if (query.exec(statement))
+        return true;
+    qDebug() << "[GlobalUtility]" << "(initializeEmptyDatabase)" << "ERROR:" << query.lastError().text();
+    return false;
+}
+
+bool hasColumn(QSqlDatabase &db, const QString &table, const QString &column)
 {
     QSqlQuery query(db);
-    for (const char *statement : kReportIndexes) {
-        if (!query.exec(QString::fromLatin1(statement))) {
-            qDebug() << "[GlobalUtility]" << "(initializeEmptyDatabase)" << "ERROR:" << query.lastError().text();
-            return false;
-        }
+    if (!query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        return false;
+    while (query.next()) {
+        if (query.value(1).toString() == column)
+            return true;
     }
-    return true;
+    return false;
+}
+
+bool tablePresent(QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.addBindValue(table);
+    return query.exec() && query.next() && query.value(0).toInt() == 1;
+}
+
+// The columns, tables and indexes added since the schema script, and for a database that gains
+// the holder table every stored file marked to be read once more.
+bool upgradeReportTables(QSqlDatabase &db)
+{
+    const bool holdersKnown = tablePresent(db, QStringLiteral("W358REPORTHOLDER"));
+    QSqlQuery query(db);
+    for (const auto &column : kReportFileColumns) {
+        if (!hasColumn(db, QStringLiteral("W358REPORTFILE"), QLatin1String(column[0]))
+            && !runUpgradeStatement(query, QString::fromLatin1(column[1])))
+            return false;
+    }
+    for (const char *statement : kReportIndexes) {
+        if (!runUpgradeStatement(query, QString::fromLatin1(statement)))
+            return false;
+    }
+    if (holdersKnown)
+        return true;
+    qDebug() << "[GlobalUtility]" << "(initializeEmptyDatabase)"
+             << "every stored report file is read once more at the next run, for the files that hold its reports";
+    return runUpgradeStatement(query, QStringLiteral("UPDATE \"W358REPORTFILE\" SET readagain = 1"));
+}
+}
+
+// All in one transaction: a database whose upgrade stops part way gets it whole at the next
+// start, and never the holder table without the marks that make its files read again.
+bool GlobalUtility::createReportIndexes(QSqlDatabase &db)
+{
+    if (!db.transaction()) {
+        qDebug() << "[GlobalUtility]" << "(initializeEmptyDatabase)" << "ERROR:" << db.lastError().text();
+        return false;
+    }
+    if (upgradeReportTables(db) && db.commit())
+        return true;
+    qDebug() << "[GlobalUtility]" << "(initializeEmptyDatabase)" << "ERROR:" << db.lastError().text();
+    db.rollback();
+    return false;
 }
 
 bool GlobalUtility::initializeEmptyDatabase(QSqlDatabase db)

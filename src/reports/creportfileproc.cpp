@@ -572,13 +572,16 @@ namespace {
 // at that time. An empty date is no date: such a report is the same only as a stored undated
 // report of its machine with the same part number, serial number and simulator serial
 // number, the values by which an update finds a report.
+// The fourth column tells whether no file holds the stored report any more (ReportHolders).
 const QString &duplicateSql(bool dated)
 {
+    static const QString unheld = QStringLiteral(", EXISTS (SELECT 1 FROM ") + quoted(W358REPORTUNHELD)
+        + QStringLiteral(" u WHERE u.report = r.id) FROM ") + quoted(W358REPORT);
     static const QString datedSql = QStringLiteral("SELECT id, reportfile, partnum = :partnum AND serial = :serial"
-                                                   " AND simserial = :simserial FROM ")
-        + quoted(W358REPORT) + QStringLiteral(" WHERE machine = :machine AND date = :date LIMIT 1");
-    static const QString undatedSql = QStringLiteral("SELECT id, reportfile, 1 FROM ") + quoted(W358REPORT)
-        + QStringLiteral(" WHERE machine = :machine AND date = :date AND partnum = :partnum AND serial = :serial"
+                                                   " AND simserial = :simserial")
+        + unheld + QStringLiteral(" r WHERE machine = :machine AND date = :date LIMIT 1");
+    static const QString undatedSql = QStringLiteral("SELECT id, reportfile, 1") + unheld
+        + QStringLiteral(" r WHERE machine = :machine AND date = :date AND partnum = :partnum AND serial = :serial"
                          " AND simserial = :simserial LIMIT 1");
     return dated ? datedSql : undatedSql;
 }
@@ -587,8 +590,10 @@ const QString &duplicateSql(bool dated)
 // Duplicate check, report row, results: the insert path, shared with an update that meets
 // a report not yet stored under its file. A report already stored is not stored again. When
 // the stored one is the same report (the same six identifying values) of another file, the
-// file is recorded as holding it too, so that it stays while either file holds it; another
-// unit's run at the same time of the machine is left out, as before.
+// file is recorded as holding it too, so that it stays while either file holds it, and the
+// report takes this file's values in place, its id kept: a report has the values of the file
+// read last that holds it. Another unit's run at the same time of the machine is left out,
+// as before, unless no file holds that one any more: it then goes for this one.
 bool CReportFileProc::writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests)
 {
     static const QString insertSql = QStringLiteral("INSERT INTO ") + quoted(W358REPORT)
@@ -609,11 +614,18 @@ bool CReportFileProc::writeReport(const char *tag, int reportFileId, const Repor
     const qint64 storedId = stored ? check.value(0).toLongLong() : -1;
     const int storedFile = stored ? check.value(1).toInt() : -1;
     const bool sameReport = stored && check.value(2).toInt() == 1;
+    const bool unheld = stored && check.value(3).toInt() == 1;
     check.finish();
     if (!checked)
         return false;
-    if (stored)
-        return !sameReport || storedFile == reportFileId || addHolder(tag, storedId, reportFileId);
+    if (stored && unheld && !sameReport) {
+        if (!removeReport(tag, storedId))
+            return false;
+    } else if (stored) {
+        if (!sameReport || (storedFile == reportFileId && !unheld))
+            return true;
+        return takeStoredReport(tag, storedId, reportFileId, unheld) && rewriteReport(tag, storedId, report, tests);
+    }
 
     QSqlQuery insert = statement(tag, insertSql, &ok);
     if (!ok)
@@ -708,7 +720,6 @@ bool CReportFileProc::dropReportsNotIn(const char *tag, int reportFileId, const 
 {
     static const QString storedSql = QStringLiteral("SELECT id FROM ") + quoted(W358REPORT)
         + QStringLiteral(" WHERE reportfile = :reportfile");
-    static const QString removeSql = QStringLiteral("DELETE FROM ") + quoted(W358REPORT) + QStringLiteral(" WHERE id = :id");
     bool ok = false;
     QVector<qint64> stale;
     {
@@ -737,11 +748,12 @@ bool CReportFileProc::dropReportsNotIn(const char *tag, int reportFileId, const 
                      << newFile;
             continue;
         }
-        // The results go by their own statement: the cascade holds only while the
-        // connection's foreign-key enforcement is on.
-        if (!removeResults(tag, id) || !runWithId(tag, removeSql, QStringLiteral(":id"), id))
+        // Another file read later in the run may hold it: it goes when the run ends.
+        if (!ReportHolders::markUnheld(m_db, id, &error)) {
+            reportError(tag, errorText(error));
             return false;
-        qDebug() << "[CReportFileProc]" << tag << "Removed report" << id << "no longer in" << m_path;
+        }
+        qDebug() << "[CReportFileProc]" << tag << "Report" << id << "no longer in" << m_path << "held by no other file";
     }
     QVector<qint64> held;
     if (!ReportHolders::heldBy(m_db, reportFileId, &held, &error)) {
@@ -754,6 +766,30 @@ bool CReportFileProc::dropReportsNotIn(const char *tag, int reportFileId, const 
             return false;
         }
     }
+    return true;
+}
+
+// The file holds the stored report: as a further holder, or, when no file held it any more,
+// as the file it is stored under.
+bool CReportFileProc::takeStoredReport(const char *tag, qint64 reportId, int reportFileId, bool unheld)
+{
+    if (!unheld)
+        return addHolder(tag, reportId, reportFileId);
+    QSqlError error;
+    if (ReportHolders::takeOver(m_db, reportId, reportFileId, &error))
+        return true;
+    reportError(tag, errorText(error));
+    return false;
+}
+
+// A report with its results; the results by their own statement, as the cascade holds only
+// while the connection's foreign-key enforcement is on.
+bool CReportFileProc::removeReport(const char *tag, qint64 reportId)
+{
+    static const QString removeSql = QStringLiteral("DELETE FROM ") + quoted(W358REPORT) + QStringLiteral(" WHERE id = :id");
+    if (!removeResults(tag, reportId) || !runWithId(tag, removeSql, QStringLiteral(":id"), reportId))
+        return false;
+    qDebug() << "[CReportFileProc]" << tag << "Removed report" << reportId << "held by no file, for one of" << m_path;
     return true;
 }
 
@@ -783,7 +819,14 @@ bool CReportFileProc::rewriteReport(const char *tag, qint64 reportId, const Repo
     update.bindValue(QStringLiteral(":id"), reportId);
     const bool updated = execute(tag, update, false);
     update.finish();
-    return updated && removeResults(tag, reportId) && writeResults(tag, reportId, tests);
+    if (!updated || !removeResults(tag, reportId) || !writeResults(tag, reportId, tests))
+        return false;
+    // Held again, by this file (one dropped by a run that was stopped before its end).
+    QSqlError error;
+    if (ReportHolders::release(m_db, reportId, &error))
+        return true;
+    reportError(tag, errorText(error));
+    return false;
 }
 
 bool CReportFileProc::removeResults(const char *tag, qint64 reportId)

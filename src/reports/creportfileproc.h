@@ -25,12 +25,14 @@ class QSqlQuery;
 //     bool ok = proc.processFile(fileId, step);   // or processFile(fileId)
 //
 // A report is stored once (ReportHolders): a file whose report is already stored from
-// another file is recorded as holding it too. In update mode the reports that the file
-// holds become exactly those its text now holds: a report that the file holds and that is
-// found by machine, date, part number, serial number and simulator serial number is
-// updated in place (its id kept), the others are stored new, and the file's reports that
-// the text no longer holds are dropped: passed to another file that holds them, or else
-// removed with their results.
+// another file is recorded as holding it too, and the report takes that file's values in
+// place (its id kept), so that a report has the values of the file read last that holds it.
+// In update mode the reports that the file holds become exactly those its text now holds: a
+// report that the file holds and that is found by machine, date, part number, serial number
+// and simulator serial number is updated in place (its id kept), the others are stored new,
+// and the file's reports that the text no longer holds are dropped: passed to another file
+// that holds them, or else marked as held by no file, to go when the run ends unless a file
+// read later in the run holds them.
 //
 // A file is stored all or nothing. processFile first reads the whole file (through one
 // open, refusing anything but a regular file) and parses it without any lock; a rejected
@@ -131,6 +133,8 @@ private:
     bool findReport(const char *tag, int reportFileId, const ReportFields &report, qint64 *reportId);
     bool dropReportsNotIn(const char *tag, int reportFileId, const QVector<qint64> &kept);
     bool addHolder(const char *tag, qint64 reportId, int reportFileId);
+    bool takeStoredReport(const char *tag, qint64 reportId, int reportFileId, bool unheld);
+    bool removeReport(const char *tag, qint64 reportId);
     bool rewriteReport(const char *tag, qint64 reportId, const ReportFields &report, const TestResults &tests);
     bool removeResults(const char *tag, qint64 reportId);
     bool runWithId(const char *tag, const QString &sql, const QString &placeholder, qint64 id);

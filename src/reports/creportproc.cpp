@@ -204,6 +204,8 @@ void CReportProc::doProcessing(QVector<QFileInfo> files)
 void CReportProc::finished()
 {
     qDebug() << "[CReportProc]" << "(finished)" << "Finished processing";
+    if (!m_runStopped)
+        endRun();
     Q_EMIT processingFinished();
 }
 

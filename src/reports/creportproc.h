@@ -101,12 +101,18 @@ public:
     // The per-file task: hashes the file, decides from its row in the file table whether it
     // is new, changed or unchanged, has a new or changed file parsed and written, and stores
     // its hash in the same transaction (or removes its row when it fails, passing the reports
-    // that other files hold to them). A stored file that cannot be opened is left as stored;
-    // a new key that is the same file's key below an earlier, wider or narrower, folder takes
-    // over that file's row. The key of the file is its path relative to reportsFolder.
+    // that other files hold to them). A file that cannot be opened counts as failed: a stored
+    // one is left as stored, a new one gets no row. A stored file marked to be read once more
+    // (a database that gained the holder table) is read as a changed one. The key of the file
+    // is its path relative to reportsFolder; rows keyed under another folder are moved to
+    // their keys under this one first (ReportFileKeys), and a new key that is the same file's
+    // key below an earlier, wider or narrower, folder takes over that file's row.
     // Whatever the work throws fails that file alone: it is logged and counted as skipped, its
     // transaction rolled back, and false returned.
     static bool processFile(const QFileInfo &file, const QString &reportsFolder);
+    // The end of a run that went through all its files: the reports that the files read in
+    // it no longer hold, and that no file holds, go (a stopped run leaves them for the next).
+    static bool endRun();
 
     // A seam for tests: when set, the per-file task calls it with the file's key inside the
     // file's transaction, once its reports are written and before its hash is stored. Set it

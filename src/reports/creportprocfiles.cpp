@@ -5,6 +5,7 @@
 #include "creportfileproc.h"
 #include "globalutility.h"
 #include "reportfilebytes.h"
+#include "reportfilekeys.h"
 #include "reportholders.h"
 #include "reporttables.h"
 #include "threadstatements.h"
@@ -17,6 +18,7 @@
 #include <QSqlQuery>
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -165,6 +167,8 @@ struct FileRow {
     int id = -1;
     int processed = -1;
     bool changed = false;
+    // Stored and unchanged, but to be read once more (its holders are not known).
+    bool readAgain = false;
 };
 
 // Reads the file's row in one statement, with the decision that the separate lookups give:
@@ -175,7 +179,7 @@ bool readFileRow(const QString &key, const QString &hash, QSqlDatabase &db, File
 {
     if (!db.isOpen())
         return false;
-    const QString statement = selectByKey("id, hash");
+    const QString statement = selectByKey("id, hash, readagain");
     bool prepared = false;
     QSqlQuery query = ThreadStatements::prepared(db, statement, &prepared);
     const Finished done{query};
@@ -194,6 +198,7 @@ bool readFileRow(const QString &key, const QString &hash, QSqlDatabase &db, File
     if (!stored.isNull()) {
         row->processed = row->id;
         row->changed = stored.toString() != hash;
+        row->readAgain = !row->changed && query.value(2).toInt() != 0;
     }
     return true;
 }
@@ -211,13 +216,17 @@ QSqlDatabase threadConnection()
     return GlobalUtility::getDatabase();
 }
 
-// The row insert alone, for a caller that already holds the writers' mutex.
-int insertFileRow(const QString &path, QSqlDatabase db)
+// The row insert alone, for a caller that already holds the writers' mutex: the key and the
+// report folder it is relative to (NULL when not known).
+int insertFileRow(const QString &path, const QVariant &keyFolder, QSqlDatabase db)
 {
     QSqlQuery query(db);
     const Finished done{query};
-    if (!runStatement(query, db, QStringLiteral("INSERT INTO \"%1\" (filepath) VALUES (:filepath)").arg(W358REPORTFILE),
-                      byKey(path), "(insertFileToDB)", path))
+    if (!runStatement(query, db,
+                      QStringLiteral("INSERT INTO \"%1\" (filepath, keyfolder) VALUES (:filepath, :keyfolder)")
+                          .arg(W358REPORTFILE),
+                      {{QStringLiteral(":filepath"), path}, {QStringLiteral(":keyfolder"), keyFolder}}, "(insertFileToDB)",
+                      path))
         return -1;
     return query.lastInsertId().toInt();
 }
@@ -229,12 +238,14 @@ bool keysOfOneFile(const QString &key, const QString &other)
     return key.endsWith(QLatin1Char('/') + other) || other.endsWith(QLatin1Char('/') + key);
 }
 
-// A file met under a new key may be stored already under an earlier key of its own, from a
-// run on a wider or narrower report folder. It is taken to be that file when a stored row
-// holds the same content under such a key and nothing lies at that key below the current
-// folder; the row then takes the new key, so that the file's later edits reach the reports
-// stored under it. Of several such rows the one with the longest key is taken. Returns the
-// earlier key, or the empty text when there is none or the row could not take the new key.
+// A file met under a new key may be stored already under an earlier key of its own (a row
+// of an earlier database, keyed under a wider or narrower folder than the one it is now taken
+// to be keyed under, or a file moved within the folder). It is taken to be that file when a
+// stored row holds the same content under such a key and nothing lies at that key below the
+// current folder; the row then takes the new key, so that the file's later edits reach the
+// reports stored under it. A key that leads out of the folder names a file whose place is
+// known, never this one. Of several such rows the one with the longest key is taken. Returns
+// the earlier key, or the empty text when there is none or the row could not take the new key.
 QString takeOverEarlierKey(const QString &key, const QString &hash, const QString &folder, QSqlDatabase &db)
 {
     if (hash.isEmpty() || !db.isOpen())
@@ -252,7 +263,8 @@ QString takeOverEarlierKey(const QString &key, const QString &hash, const QStrin
         }
         while (query.next()) {
             const QString candidate = query.value(1).toString();
-            if (candidate.size() > earlier.size() && keysOfOneFile(key, candidate)
+            const bool outside = candidate.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(candidate);
+            if (!outside && candidate.size() > earlier.size() && keysOfOneFile(key, candidate)
                 && !QFileInfo::exists(QDir(folder).filePath(candidate))) {
                 id = query.value(0).toInt();
                 earlier = candidate;
@@ -276,24 +288,17 @@ QString takeOverEarlierKey(const QString &key, const QString &hash, const QStrin
     return earlier;
 }
 
-// The outcomes that need no parsing: a stored file that cannot be opened this time (locked
-// by the program that writes it, or gone since it was collected) is left as it is stored,
-// with its reports, for the next run to read; a new key that is an earlier key's file, and a
-// file whose hash is the stored one (also one stored when it could not be read either, with
-// the empty hash), are unchanged. True when the file is settled so, with the task's result.
-bool settledUnread(const FileRow &row, const ReportFileBytes &content, const QString &key, const QString &hash,
-                   const QString &absolute, const QString &folder, QSqlDatabase &db, bool *result)
+// The outcomes that need no parsing: a new key that is an earlier key's file, and a file
+// whose hash is the stored one (also one stored with the empty hash by an earlier version,
+// when it could not be read), are unchanged, unless the file is to be read once more. True
+// when the file is settled so, with the task's result.
+bool settledUnread(const FileRow &row, const QString &key, const QString &hash, const QString &absolute,
+                   const QString &folder, QSqlDatabase &db, bool *result)
 {
-    if (content.status() == ReportFileBytes::FILE_UNREADABLE && row.processed != -1 && row.changed) {
-        qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: cannot read" << absolute << content.reason();
-        countFile(&CReportCounter::skippedFile, key);
-        *result = false;
-        return true;
-    }
     const QString earlier = row.isNew ? takeOverEarlierKey(key, hash, folder, db) : QString();
     if (!earlier.isEmpty())
         qDebug() << "[CReportProc]" << "(processFile)" << "KEY CHANGED from" << earlier << "to" << key;
-    if (earlier.isEmpty() && (row.processed == -1 || row.changed))
+    if (earlier.isEmpty() && (row.processed == -1 || row.changed || row.readAgain))
         return false;
     qDebug() << "[CReportProc]" << "(processFile)" << "NOT CHANGED" << absolute;
     countFile(&CReportCounter::unchangedFile, key);
@@ -306,13 +311,36 @@ void rollBack(QSqlDatabase &db)
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
 }
 
-// The hash statement alone, for a caller that already holds the writers' mutex.
+// Runs the work in one transaction under the writers' mutex, and commits it, or rolls it back
+// when the work fails (a failure that it gives in *error is reported here; one it has
+// reported itself leaves *error empty) or the commit fails.
+bool inWriteTransaction(QSqlDatabase &db, const char *tag, const QVariant &item, const ErrorLog &logs,
+                        const std::function<bool(QSqlQuery &, QSqlError *)> &work)
+{
+    QMutexLocker lock(&reportWriteMutex);
+    QSqlQuery query(db);
+    const Finished done{query};
+    if (!runStatement(query, db, QStringLiteral("BEGIN IMMEDIATE"), {}, tag, item, logs))
+        return false;
+    QSqlError error;
+    bool ok = work(query, &error);
+    if (!ok && error.isValid())
+        reportDatabaseError(true, tag, error.text(), item);
+    ok = ok && runStatement(query, db, QStringLiteral("COMMIT"), {}, tag, item, logs);
+    if (!ok)
+        rollBack(db);
+    return ok;
+}
+
+// The hash statement alone, for a caller that already holds the writers' mutex. The file has
+// been read, so it is not to be read again.
 bool storeHash(const QString &path, const QString &hash, QSqlDatabase db)
 {
     QSqlQuery query(db);
     const Finished done{query};
     return runStatement(query, db,
-                        QStringLiteral("UPDATE \"%1\" SET hash = :hash  WHERE filepath = :filepath").arg(W358REPORTFILE),
+                        QStringLiteral("UPDATE \"%1\" SET hash = :hash, readagain = 0  WHERE filepath = :filepath")
+                            .arg(W358REPORTFILE),
                         {{QStringLiteral(":filepath"), path}, {QStringLiteral(":hash"), hash}}, "(updateHashOfFile)",
                         path);
 }
@@ -367,21 +395,25 @@ bool CReportProc::processOneFile(const QFileInfo &file, const QString &reportsFo
     const QString key = QDir(reportsFolder).relativeFilePath(absolute);
     qDebug() << "[CReportProc]" << "(processFile)" << "Processing file" << absolute;
     // Read once: the hash and the reports are made of the same bytes, whatever happens to
-    // the file meanwhile. What is no regular file by now is not read and counts as failed.
+    // the file meanwhile. What cannot be opened (no permission, a path too long, gone since
+    // it was collected, held locked by the program that writes it) or is no regular file by
+    // now is not read and counts as failed: nothing is stored for it, and a stored file keeps
+    // its row, hash and reports, so that the next run that can read it reads it as before.
     const ReportFileBytes content = ReportFileBytes::read(absolute);
-    if (content.refused()) {
+    if (content.status() != ReportFileBytes::FILE_READ) {
         qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: cannot read" << absolute << content.reason();
         countFile(&CReportCounter::skippedFile, key);
         return false;
     }
-    // An unreadable file hashes to the empty text, which is stored as such (not as NULL).
-    const QByteArray digest = content.status() == ReportFileBytes::FILE_READ
-        ? GlobalUtility::instance()->getBytesHash(content.bytes(), QCryptographicHash::Sha256)
-        : QByteArray();
-    const QString hash = digest.isEmpty() ? QStringLiteral("") : QString::fromLatin1(digest.toHex());
+    const QByteArray digest = GlobalUtility::instance()->getBytesHash(content.bytes(), QCryptographicHash::Sha256);
+    const QString hash = QString::fromLatin1(digest.toHex());
     qDebug() << "[CReportProc]" << "(processFile)" << "HASH of" << key << hash;
 
     QSqlDatabase db = threadConnection();
+    const QString keyFolder = ReportFileKeys::recordedFolder(reportsFolder);
+    QSqlError keyError;
+    if (ensureOpen(db, "(processFile)", key, kLogAll) && !ReportFileKeys::keyUnder(db, keyFolder, &keyError))
+        reportDatabaseError(true, "(processFile)", keyError.text(), key);
     FileRow row;
     if (!readFileRow(key, hash, db, &row)) {
         row.isNew = isFileInDb(key, db);
@@ -392,20 +424,22 @@ bool CReportProc::processOneFile(const QFileInfo &file, const QString &reportsFo
     }
     const bool isNew = row.isNew;
     const int fileId = row.id;
-    const bool changed = row.changed;
     bool result = false;
-    if (settledUnread(row, content, key, hash, absolute, reportsFolder, db, &result))
+    if (settledUnread(row, key, hash, absolute, reportsFolder, db, &result))
         return result;
 
     CReportFileProc fileProc;
     fileProc.setPath(absolute);
     fileProc.setContent(content.bytes());
     fileProc.setDatabase(db);
-    fileProc.setUpdate(changed);
+    // A file read once more is read as a changed one: its reports take its values, and the
+    // reports it holds that are stored under other files are recorded.
+    fileProc.setUpdate(row.changed || row.readAgain);
     // A new file's row, its reports and its hash land in one transaction, or none of them:
-    // a failed new file leaves nothing, a failed known file has its row removed.
-    const CReportFileProc::FileIdStep fileIdStep = [&key, fileId, isNew](QSqlDatabase &fileDb) {
-        return isNew ? insertFileRow(key, fileDb) : fileId;
+    // a failed new file leaves nothing, a failed changed file has its row removed, and a
+    // failed file that was only read once more stays as stored, to be read again next time.
+    const CReportFileProc::FileIdStep fileIdStep = [&key, &keyFolder, fileId, isNew](QSqlDatabase &fileDb) {
+        return isNew ? insertFileRow(key, keyFolder, fileDb) : fileId;
     };
     const CReportFileProc::TransactionStep hashStep = [&key, &hash](QSqlDatabase &fileDb) {
         if (fileTaskHook())
@@ -415,7 +449,7 @@ bool CReportProc::processOneFile(const QFileInfo &file, const QString &reportsFo
     if (fileProc.processFile(fileIdStep, hashStep))
         return true;
     qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: an error occurred rolling back" << key;
-    if (!isNew)
+    if (!isNew && (row.changed || row.processed == -1))
         deleteFileOfDB(fileId, db);
     countFile(&CReportCounter::skippedFile, key);
     return false;
@@ -433,7 +467,20 @@ bool CReportProc::isFileInDb(const QString &path, QSqlDatabase db)
 int CReportProc::insertFileToDB(const QString &path, QSqlDatabase db)
 {
     QMutexLocker lock(&reportWriteMutex);
-    return insertFileRow(path, db);
+    return insertFileRow(path, QVariant(QVariant::String), db);
+}
+
+bool CReportProc::endRun()
+{
+    int removed = 0;
+    QSqlDatabase db = threadConnection();
+    if (!inWriteTransaction(db, "(endRun)", QString(), kLogAll, [&db, &removed](QSqlQuery &, QSqlError *error) {
+            return ReportHolders::removeUnheld(db, &removed, error);
+        }))
+        return false;
+    if (removed > 0)
+        qDebug() << "[CReportProc]" << "(endRun)" << "Removed" << removed << "reports that no file holds any more";
+    return true;
 }
 
 int CReportProc::getIdOfFileDB(const QString &path, QSqlDatabase db)
@@ -477,20 +524,13 @@ bool CReportProc::deleteFileOfDB(int id, QSqlDatabase db)
 {
     static const char tag[] = "(deleteFileOfDB)";
     const ErrorLog logs{true, false, true};
-    QMutexLocker lock(&reportWriteMutex);
-    QSqlQuery query(db);
-    const Finished done{query};
-    if (!runStatement(query, db, QStringLiteral("BEGIN IMMEDIATE"), {}, tag, id, logs))
+    return inWriteTransaction(db, tag, id, logs, [&](QSqlQuery &query, QSqlError *error) {
+        if (!ReportHolders::handOverAllOf(db, id, error))
+            return false;
+        if (runStatement(query, db, QStringLiteral("DELETE FROM \"%1\" WHERE id = :id").arg(W358REPORTFILE),
+                         {{QStringLiteral(":id"), id}}, tag, id, logs))
+            return true;
+        *error = QSqlError(); // reported already
         return false;
-    QSqlError error;
-    bool ok = ReportHolders::handOverAllOf(db, id, &error);
-    if (!ok)
-        reportDatabaseError(true, tag, error.text(), id);
-    ok = ok
-        && runStatement(query, db, QStringLiteral("DELETE FROM \"%1\" WHERE id = :id").arg(W358REPORTFILE),
-                        {{QStringLiteral(":id"), id}}, tag, id, logs)
-        && runStatement(query, db, QStringLiteral("COMMIT"), {}, tag, id, logs);
-    if (!ok)
-        rollBack(db);
-    return ok;
+    });
 }

@@ -112,3 +112,49 @@ bool ReportHolders::heldBy(QSqlDatabase &db, int fileId, QVector<qint64> *report
         + QStringLiteral(" WHERE reportfile = :reportfile");
     return ids(db, sql, {{fileKey(), fileId}}, reportIds, error);
 }
+
+bool ReportHolders::markUnheld(QSqlDatabase &db, qint64 reportId, QSqlError *error)
+{
+    static const QString sql = QStringLiteral("INSERT OR IGNORE INTO ") + quoted(W358REPORTUNHELD)
+        + QStringLiteral(" (report) VALUES (:report)");
+    return run(db, sql, {{reportKey(), reportId}}, error);
+}
+
+bool ReportHolders::release(QSqlDatabase &db, qint64 reportId, QSqlError *error)
+{
+    static const QString sql = QStringLiteral("DELETE FROM ") + quoted(W358REPORTUNHELD)
+        + QStringLiteral(" WHERE report = :report");
+    return run(db, sql, {{reportKey(), reportId}}, error);
+}
+
+bool ReportHolders::takeOver(QSqlDatabase &db, qint64 reportId, int fileId, QSqlError *error)
+{
+    static const QString moveSql = QStringLiteral("UPDATE ") + quoted(W358REPORT)
+        + QStringLiteral(" SET reportfile = :reportfile WHERE id = :report");
+    return run(db, moveSql, {{reportKey(), reportId}, {fileKey(), fileId}}, error) && remove(db, reportId, fileId, error)
+        && release(db, reportId, error);
+}
+
+bool ReportHolders::removeUnheld(QSqlDatabase &db, int *removed, QSqlError *error)
+{
+    // The results and holders by their own statements: the cascades hold only while the
+    // connection's foreign-key enforcement is on.
+    const QString unheld = QStringLiteral(" IN (SELECT report FROM ") + quoted(W358REPORTUNHELD) + QLatin1Char(')');
+    static const QString countSql = QStringLiteral("SELECT count(*) FROM ") + quoted(W358REPORTUNHELD);
+    const QString statements[] = {
+        QStringLiteral("DELETE FROM ") + quoted(W358REPORTRESULT) + QStringLiteral(" WHERE report") + unheld,
+        QStringLiteral("DELETE FROM ") + quoted(W358REPORTHOLDER) + QStringLiteral(" WHERE report") + unheld,
+        QStringLiteral("DELETE FROM ") + quoted(W358REPORT) + QStringLiteral(" WHERE id") + unheld,
+        QStringLiteral("DELETE FROM ") + quoted(W358REPORTUNHELD),
+    };
+    *removed = 0;
+    if (!run(db, countSql, {}, error, [removed](const QSqlQuery &row) { *removed = row.value(0).toInt(); }))
+        return false;
+    if (*removed == 0)
+        return true;
+    for (const QString &sql : statements) {
+        if (!run(db, sql, {}, error))
+            return false;
+    }
+    return true;
+}

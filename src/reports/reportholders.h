@@ -12,6 +12,11 @@
 // passes to one of the files that still hold it instead of going. Each report is stored
 // once, so counting the report table counts every report once.
 //
+// A report that the file it is stored under drops while no other file is known to hold it
+// is not removed at once but marked unheld (W358REPORTUNHELD): a file read later in the same
+// run may hold it (the archive of a rotated log read after the new log), and then takes it
+// over with its id. The reports still unheld when a run has read all its files go.
+//
 // The operations run on the caller's connection, inside the caller's transaction and under
 // reportWriteMutex, which the caller holds; none takes it. Each returns false when a
 // statement fails, with that statement's error in *error.
@@ -29,6 +34,14 @@ public:
     // Before the file's row goes: every report stored under the file that another file
     // holds passes to that file.
     static bool handOverAllOf(QSqlDatabase &db, int fileId, QSqlError *error);
+    // The file that the report is stored under has dropped it and no other file holds it.
+    static bool markUnheld(QSqlDatabase &db, qint64 reportId, QSqlError *error);
+    // The report is held again (by the file that takes its values now).
+    static bool release(QSqlDatabase &db, qint64 reportId, QSqlError *error);
+    // A file takes over an unheld report: it is stored under that file from now on.
+    static bool takeOver(QSqlDatabase &db, qint64 reportId, int fileId, QSqlError *error);
+    // Removes every unheld report with its results; *removed is how many went.
+    static bool removeUnheld(QSqlDatabase &db, int *removed, QSqlError *error);
     // The reports that the file holds without being stored under it.
     static bool heldBy(QSqlDatabase &db, int fileId, QVector<qint64> *reportIds, QSqlError *error);
 };

@@ -9,3 +9,4 @@ const QString W358REPORT = QStringLiteral("W358REPORT");
 const QString W358REPORTRESULT = QStringLiteral("W358REPORTRESULT");
 const QString W358TESTSNAME = QStringLiteral("W358TESTSNAME");
 const QString W358REPORTHOLDER = QStringLiteral("W358REPORTHOLDER");
+const QString W358REPORTUNHELD = QStringLiteral("W358REPORTUNHELD");

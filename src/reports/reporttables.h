@@ -19,6 +19,9 @@ extern const QString W358TESTSNAME;
 // The files that hold a stored report besides the one it is stored under (its reportfile),
 // so that the report stays while any of them holds it.
 extern const QString W358REPORTHOLDER;
+// The reports that the file they are stored under no longer holds and that no other file is
+// known to hold: kept until the run ends, for a file read later in the run that holds them.
+extern const QString W358REPORTUNHELD;
 
 // The same names gathered, for code that prefers ReportTables::W358REPORT.
 namespace ReportTables {
@@ -28,4 +31,5 @@ using ::W358REPORT;
 using ::W358REPORTRESULT;
 using ::W358TESTSNAME;
 using ::W358REPORTHOLDER;
+using ::W358REPORTUNHELD;
 }

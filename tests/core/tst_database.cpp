@@ -105,6 +105,13 @@ private Q_SLOTS:
         QVERIFY(GlobalUtility::initializeEmptyDatabase(db));
         QVERIFY(holderTablePresent(db));
         QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM W358REPORT")), 2);
+        // Every stored file is to be read once more; the folder its key was made under is not known.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM W358REPORTFILE WHERE readagain = 1 AND keyfolder IS NULL")),
+                 2);
+        // A later start, with the holder table in place, marks nothing again.
+        QVERIFY(query.exec(QStringLiteral("UPDATE W358REPORTFILE SET readagain = 0")));
+        QVERIFY(GlobalUtility::initializeEmptyDatabase(db));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM W358REPORTFILE WHERE readagain = 1")), 0);
         QVERIFY(query.exec(QStringLiteral("INSERT INTO W358REPORTHOLDER (report, reportfile) VALUES (1, 2), (2, 1)")));
         QVERIFY(!query.exec(QStringLiteral("INSERT INTO W358REPORTHOLDER (report, reportfile) VALUES (1, 9)")));
         QVERIFY(query.exec(QStringLiteral("DELETE FROM W358REPORT WHERE id = 2")));

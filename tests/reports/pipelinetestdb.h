@@ -1,12 +1,14 @@
 #pragma once
 
 #include "appstartup.h"
+#include "globalutility.h"
 #include "pappcontext.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTest>
 #include <QVariant>
 
@@ -56,6 +58,31 @@ struct PipelineTestDb {
     {
         run(QStringLiteral("DELETE FROM \"W358REPORTFILE\""));
         run(QStringLiteral("DELETE FROM sqlite_sequence"));
+    }
+    // Turns the database into one of an earlier version, with the four tables of the schema
+    // script and their columns alone (the reports as stored, nothing known of the further
+    // files that hold them), and starts the program on it again.
+    static bool reopenAsEarlierDatabase()
+    {
+        const QStringList statements{QStringLiteral("DROP TABLE IF EXISTS \"W358REPORTUNHELD\""),
+                                     QStringLiteral("DROP TABLE IF EXISTS \"W358REPORTHOLDER\""),
+                                     QStringLiteral("DROP INDEX IF EXISTS W358REPORTFILE_keyfolder_IDX")};
+        for (const QString &statement : statements) {
+            if (!QSqlQuery(db()).exec(statement))
+                return false;
+        }
+        for (const QString &column : {QStringLiteral("keyfolder"), QStringLiteral("readagain")}) {
+            QSqlQuery columns(db());
+            bool present = false;
+            if (!columns.exec(QStringLiteral("PRAGMA table_info(\"W358REPORTFILE\")")))
+                return false;
+            while (columns.next())
+                present = present || columns.value(1).toString() == column;
+            if (present
+                && !QSqlQuery(db()).exec(QStringLiteral("ALTER TABLE \"W358REPORTFILE\" DROP COLUMN %1").arg(column)))
+                return false;
+        }
+        return GlobalUtility::initializeEmptyDatabase(db());
     }
     static int addFile(const QString &path, const QVariant &hash = QStringLiteral("0123"))
     {

@@ -97,7 +97,8 @@ class TestCReportProcFile : public QObject
 {
     Q_OBJECT
 
-    enum Before { NoRow, RowWithoutHash, Processed };
+    // RowWithEmptyHash: a file that could not be read, as an earlier version stored it.
+    enum Before { NoRow, RowWithoutHash, RowWithEmptyHash, Processed };
 
     QTemporaryDir m_folder;
 
@@ -249,6 +250,8 @@ class TestCReportProcFile : public QObject
         }
         writeText(path, now);
         QVERIFY(process(path));
+        // The run ends: what the file no longer holds, and no other file holds, goes.
+        QVERIFY(CReportProc::endRun());
         const bool changed = !earlier.isEmpty();
         QCOMPARE(counts(), (QStringList{QStringLiteral("new %1").arg(changed ? 0 : 1),
                                         QStringLiteral("changed %1").arg(changed ? 1 : 0), QStringLiteral("unchanged 0"),
@@ -313,10 +316,13 @@ private Q_SLOTS:
                                           << rollback << false << 0 << 0;
         QTest::newRow("failing changed file") << int(Processed) << good << broken << false << counted(0, 1, 0, 1)
                                               << rollback << false << 0 << 0;
-        QTest::newRow("unreadable file") << int(NoRow) << QString() << QString() << true << counted(1, 0, 0, 0)
-                                         << QString() << true << 0 << 0;
-        QTest::newRow("unreadable file again") << int(Processed) << QString() << QString() << true
-                                               << counted(0, 0, 1, 0) << notChanged << true << 0 << 0;
+        // A file that cannot be opened fails, and a new one gets no row.
+        const QString unreadable = QStringLiteral("(processFile) ERROR: cannot read");
+        QTest::newRow("unreadable file") << int(NoRow) << QString() << QString() << false << counted(0, 0, 0, 1)
+                                         << unreadable << false << 0 << 0;
+        QTest::newRow("unreadable file stored with the empty hash")
+            << int(RowWithEmptyHash) << QString() << QString() << false << counted(0, 0, 0, 1) << unreadable << true << 0
+            << 0;
     }
     void decision()
     {
@@ -334,6 +340,8 @@ private Q_SLOTS:
         const QString key = QStringLiteral("r.txt");
         if (before == RowWithoutHash)
             PipelineTestDb::addFile(key, QVariant(QVariant::String));
+        if (before == RowWithEmptyHash)
+            PipelineTestDb::addFile(key, QStringLiteral(""));
         if (before == Processed) {
             place(earlier, path);
             QVERIFY(process(path));
@@ -487,6 +495,7 @@ private Q_SLOTS:
 
         writeText(path, edited);
         QCOMPARE(process(path), ok);
+        QVERIFY(CReportProc::endRun());
         QCOMPARE(counts(), (QStringList{QStringLiteral("new 0"), QStringLiteral("changed 1"),
                                         QStringLiteral("unchanged 0"), QStringLiteral("skipped %1").arg(ok ? 0 : 1)}));
         QCOMPARE(storedReports(labels), stored);
@@ -889,6 +898,7 @@ private Q_SLOTS:
                 QVERIFY(process(path));
                 if (replacer.replaced() != before)
                     ++overlaps;
+                QVERIFY(CReportProc::endRun()); // each attempt is a run of its own
 
                 const QString stored = storedHash(key).toString();
                 const int version = hashes[0] == stored ? 0 : hashes[1] == stored ? 1 : -1;

@@ -297,7 +297,7 @@ private Q_SLOTS:
         const QString changed = second + fixtureText(QStringLiteral("unknown_test_26A.txt"));
         ReportLogCollector::clear();
         QVERIFY(!process(writeFile(QStringLiteral("failing.txt"), changed), fileId, true));
-        QVERIFY(ReportLogCollector::countContaining(QStringLiteral("Removed report")) == 2);
+        QVERIFY(ReportLogCollector::countContaining(QStringLiteral("held by no other file")) == 2);
         QCOMPARE(dump(), before);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM W358REPORTRESULT")).toInt(), total);
     }

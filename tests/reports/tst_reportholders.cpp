@@ -5,6 +5,7 @@
 #include "creportproc.h"
 #include "pipelinetestdb.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,10 @@ struct Run {
     QString folder;
     QStringList writes;
     QStringList order;
+    // The database is turned into an earlier version's before the writes (no holder table).
+    bool upgrade = false;
+    // When not -1, how many of the files the run must find unchanged.
+    int unchanged = -1;
 };
 using Runs = QVector<Run>;
 }
@@ -165,28 +171,65 @@ class TestReportHolders : public QObject
         return reports;
     }
 
-    // Runs the scenario, checking the database against the files after every run, then runs
-    // once more over every file of the last folder and expects no change.
+    // Every stored report's id by what identifies it: a dated report its machine and date, an
+    // undated one also its unit.
+    static QMap<QString, int> storedIds()
+    {
+        QSqlQuery query = PipelineTestDb::run(QStringLiteral(
+            "SELECT id, machine || '|' || date || CASE WHEN date = '' THEN '|' || partnum || '|' || serial || '|' "
+            "|| simserial ELSE '' END FROM \"W358REPORT\""));
+        QMap<QString, int> ids;
+        while (query.next())
+            ids.insert(query.value(1).toString(), query.value(0).toInt());
+        return ids;
+    }
+    static int unchangedCount()
+    {
+        QCoreApplication::processEvents();
+        return CReportCounter::instance()->unchangedFiles();
+    }
+
+    // Runs the scenario, checking the database against the files after every run (a report
+    // that stays held keeps its id), then runs once more over every file of the last folder
+    // and expects no change.
     void runScenario(const Runs &runs, int reports, int skipped)
     {
         int failed = 0;
         for (int r = 0; r < runs.size(); ++r) {
             const Run &run = runs.at(r);
+            if (run.upgrade)
+                QVERIFY(PipelineTestDb::reopenAsEarlierDatabase());
             for (int i = 0; i + 1 < run.writes.size(); i += 2)
                 write(run.writes.at(i), run.writes.at(i + 1));
+            const QMap<QString, int> idsBefore = storedIds();
+            unchangedCount();
+            CReportCounter::instance()->resetCounters();
             failed = 0;
             for (const QString &file : run.order)
                 failed += process(file, run.folder) ? 0 : 1;
+            QVERIFY(CReportProc::endRun());
             QCOMPARE(storedReports(), heldReports());
+            const QMap<QString, int> idsAfter = storedIds();
+            for (auto it = idsBefore.cbegin(); it != idsBefore.cend(); ++it) {
+                if (idsAfter.contains(it.key()))
+                    QVERIFY2(idsAfter.value(it.key()) == it.value(), qPrintable(QStringLiteral("run %1: %2 got a new id")
+                                                                                    .arg(r + 1)
+                                                                                    .arg(it.key())));
+            }
+            if (run.unchanged != -1)
+                QCOMPARE(unchangedCount(), run.unchanged);
         }
         QCOMPARE(storedReports().size(), reports);
         QCOMPARE(failed, skipped);
 
         const QStringList before = storedReports();
+        const QMap<QString, int> idsBefore = storedIds();
         const QString folder = runs.last().folder;
         for (const QString &file : filesBelow(folder))
             process(file, folder);
+        QVERIFY(CReportProc::endRun());
         QCOMPARE(storedReports(), before);
+        QCOMPARE(storedIds(), idsBefore);
     }
 
 private Q_SLOTS:
@@ -252,6 +295,44 @@ private Q_SLOTS:
                     {QStringLiteral("in/2024"), {}, {inner}},
                     {QStringLiteral("in/2024"), {inner, edited}, {inner}}}
             << 2 << 0;
+        // A correction read first from a new file is taken in place, whichever file is read first.
+        const QString log = QStringLiteral("sim1.txt");
+        const QString rotated = QStringLiteral("sim1.1.txt");
+        const QString corrected = report(0) + report(1, {QStringLiteral("Anna Rossi"), QStringLiteral("Luca Verdi")});
+        QTest::newRow("rotation, correction in the archive, new log read first")
+            << Runs{{QString(), {log, r1r2}, {log}}, {QString(), {rotated, corrected, log, report(2)}, {log, rotated}}}
+            << 3 << 0;
+        QTest::newRow("rotation, correction in the archive, archive read first")
+            << Runs{{QString(), {log, r1r2}, {log}}, {QString(), {rotated, corrected, log, report(2)}, {rotated, log}}}
+            << 3 << 0;
+        const QString sub = QStringLiteral("in/sub/sim1.txt");
+        QTest::newRow("wider report folder and a correction in the same interval")
+            << Runs{{QStringLiteral("in/sub"), {sub, r1r2}, {sub}}, {QStringLiteral("in"), {sub, corrected}, {sub}}} << 2 << 0;
+        QTest::newRow("narrower report folder and a correction in the same interval")
+            << Runs{{QStringLiteral("in"), {sub, r1r2}, {sub}}, {QStringLiteral("in/sub"), {sub, corrected}, {sub}}} << 2 << 0;
+
+        // Two report folders whose files share relative paths keep their own rows and reports;
+        // once both are stored, switching between them changes nothing.
+        const QString lineA = QStringLiteral("lineA/2023-01/report_000001.txt");
+        const QString lineB = QStringLiteral("lineB/2023-01/report_000001.txt");
+        const QString machine = QStringLiteral("W358-LINE-3");
+        const QString textA = QString(r1r2).replace(machine, QStringLiteral("W358-LINE-A"));
+        const QString textB = QString(r1r2 + report(2)).replace(machine, QStringLiteral("W358-LINE-B"));
+        const QString folderA = QStringLiteral("lineA");
+        const QString folderB = QStringLiteral("lineB");
+        QTest::newRow("report folders switched A, B, A, B")
+            << Runs{{folderA, {lineA, textA}, {lineA}},
+                    {folderB, {lineB, textB}, {lineB}},
+                    {folderA, {}, {lineA}, false, 1},
+                    {folderB, {}, {lineB}, false, 1}}
+            << 5 << 0;
+        QTest::newRow("report folder widened over both, then each alone")
+            << Runs{{folderA, {lineA, textA}, {lineA}},
+                    {QString(), {lineB, textB}, {lineB, lineA}, false, 1},
+                    {folderB, {}, {lineB}, false, 1},
+                    {folderA, {}, {lineA}, false, 1}}
+            << 5 << 0;
+
         QTest::newRow("wider report folder and a copy at the earlier key")
             << Runs{{QStringLiteral("in/2024"), {inner, r1r2}, {inner}},
                     {QStringLiteral("in"), {QStringLiteral("in/a.txt"), r1r2}, {QStringLiteral("in/a.txt"), inner}},
@@ -264,6 +345,88 @@ private Q_SLOTS:
         QFETCH(int, reports);
         QFETCH(int, skipped);
         runScenario(runs, reports, skipped);
+    }
+
+    // A file removed from a wider folder keeps its row and reports, also when a file of the
+    // same name and content turns up in the narrower report folder of the next run: that one
+    // is a file of its own, and the reports that both hold stay while the removed one holds
+    // them.
+    void fileOutsideTheFolderKeepsItsRow()
+    {
+        const QString outer = QStringLiteral("in/sim1.txt");
+        const QString inner = QStringLiteral("in/sub/sim1.txt");
+        write(outer, report(0) + report(1));
+        QVERIFY(process(outer, QStringLiteral("in")));
+        QVERIFY(QFile::remove(m_folder.filePath(outer)));
+        write(inner, report(0) + report(1));
+        QVERIFY(process(inner, QStringLiteral("in/sub")));
+        QVERIFY(CReportProc::endRun());
+        QSqlQuery keys = PipelineTestDb::run(QStringLiteral("SELECT filepath FROM \"W358REPORTFILE\" ORDER BY filepath"));
+        QStringList stored;
+        while (keys.next())
+            stored << keys.value(0).toString();
+        QCOMPARE(stored, (QStringList{QStringLiteral("../sim1.txt"), QStringLiteral("sim1.txt")}));
+
+        write(inner, report(0));
+        QVERIFY(process(inner, QStringLiteral("in/sub")));
+        QVERIFY(CReportProc::endRun());
+        QCOMPARE(storedReports().size(), 2);
+    }
+
+    // A database of an earlier version, which knew nothing of a report's further holders,
+    // reads every stored file once more at its first run, so that a report that a copy holds
+    // stays when the file that stored it drops it, in that run or a later one.
+    void earlierDatabase_data()
+    {
+        QTest::addColumn<Runs>("runs");
+        QTest::addColumn<int>("reports");
+        QTest::addColumn<int>("skipped");
+
+        const QString log = QStringLiteral("sim1.txt");
+        const QString backup = QStringLiteral("sub/backup/sim1.txt");
+        const QString all = report(0) + report(1) + report(2);
+        const QString cut = report(0) + report(1);
+        const Run stored{QString(), {log, all, backup, all}, {log, backup}};
+        QTest::newRow("log cut at the upgrade, copy read first")
+            << Runs{stored, {QString(), {log, cut}, {backup, log}, true}} << 3 << 0;
+        QTest::newRow("log cut at the upgrade, log read first")
+            << Runs{stored, {QString(), {log, cut}, {log, backup}, true}} << 3 << 0;
+        QTest::newRow("upgrade run reads every file, log cut afterwards")
+            << Runs{stored, {QString(), {}, {log, backup}, true, 0}, {QString(), {log, cut}, {log, backup}, false, 1}}
+            << 3 << 0;
+    }
+    void earlierDatabase()
+    {
+        QFETCH(Runs, runs);
+        QFETCH(int, reports);
+        QFETCH(int, skipped);
+        runScenario(runs, reports, skipped);
+    }
+
+    // A stored file of an earlier database that this version rejects when it reads it once
+    // more (a test name the catalogue lacks) fails, and keeps its row and reports as they
+    // were stored, to be read again at the next run.
+    void earlierDatabaseFileNowRejected()
+    {
+        const QString key = QStringLiteral("r.txt");
+        const QString text = report(0) + report(2, {QStringLiteral("26a - "), QStringLiteral("26A - ")});
+        write(key, text);
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Sha256).toHex());
+        PipelineTestDb::Report stored;
+        stored.machine = QStringLiteral("W358-LINE-3");
+        stored.date = QStringLiteral("2024-06-04 08:00:00");
+        PipelineTestDb::addReport(PipelineTestDb::addFile(key, hash), stored);
+        QVERIFY(PipelineTestDb::reopenAsEarlierDatabase());
+        for (int run = 0; run < 2; ++run) {
+            unchangedCount();
+            CReportCounter::instance()->resetCounters();
+            QVERIFY(!process(key, QString()));
+            QCOMPARE(unchangedCount(), 0);
+            QCOMPARE(CReportCounter::instance()->skippedFiles(), 1);
+            QCOMPARE(PipelineTestDb::scalar(QStringLiteral("SELECT hash FROM \"W358REPORTFILE\" WHERE readagain = 1")).toString(),
+                     hash);
+            QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 1);
+        }
     }
 
     // An empty date is no date: every undated report of a unit is stored, in new and in
@@ -321,10 +484,10 @@ private Q_SLOTS:
         runScenario(runs, reports, skipped);
     }
 
-    // A stored file that cannot be opened for one run (held locked, or gone since it was
-    // collected) is an error file and keeps its row, hash and reports; the next run that can
-    // read it finds it unchanged. A new file that cannot be opened is stored with the empty
-    // hash. The file is opened on a thread without the capabilities that let root read it.
+    // A file that cannot be opened for one run (held locked, or gone since it was collected)
+    // is an error file: a stored one keeps its row, hash and reports, and the next run that
+    // can read it finds it unchanged; a new one gets no row, and is read as new once it can be
+    // opened. The file is opened on a thread without the capabilities that let root read it.
     void fileCannotBeOpened_data()
     {
         QTest::addColumn<bool>("storedBefore");
@@ -332,6 +495,7 @@ private Q_SLOTS:
         QTest::newRow("stored file, locked for the run") << true << false;
         QTest::newRow("stored file, gone when read") << true << true;
         QTest::newRow("new file, locked for the run") << false << false;
+        QTest::newRow("new file, gone when read") << false << true;
     }
     void fileCannotBeOpened()
     {
@@ -378,21 +542,15 @@ private Q_SLOTS:
         QVERIFY2(dropped, "the thread kept its capabilities");
         QVERIFY2(!opened, "the file could still be opened");
 
-        if (storedBefore) {
-            QVERIFY(!result);
-            QCOMPARE(counts(), (QStringList{"0", "0", "0", "1"}));
-            QVERIFY(messages.messages().join(QLatin1Char('\n')).contains(
-                QStringLiteral("[CReportProc] (processFile) ERROR: cannot read \"%1\"").arg(path)));
-            QCOMPARE(storedRow(), hashBefore);
-            QCOMPARE(storedReports(), reportsBefore);
-            QCOMPARE(storedReports().size(), 2);
-        } else {
-            QVERIFY(result);
-            QCOMPARE(counts(), (QStringList{"1", "0", "0", "0"}));
-            QVERIFY(!storedRow().isNull());
-            QCOMPARE(storedRow().toString(), QString());
-            QCOMPARE(storedReports().size(), 0);
-        }
+        QVERIFY(!result);
+        QCOMPARE(counts(), (QStringList{"0", "0", "0", "1"}));
+        const QString reason = gone ? QStringLiteral("No such file or directory") : QStringLiteral("Permission denied");
+        QVERIFY(messages.messages().join(QLatin1Char('\n')).contains(
+            QStringLiteral("[CReportProc] (processFile) ERROR: cannot read \"%1\" \"%2\"").arg(path, reason)));
+        QCOMPARE(storedRow(), hashBefore);
+        QCOMPARE(storedReports(), reportsBefore);
+        QCOMPARE(storedReports().size(), storedBefore ? 2 : 0);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), storedBefore ? 1 : 0);
 
         // Readable again: a stored file is unchanged, a new one is read now.
         CReportCounter::instance()->resetCounters();
@@ -400,10 +558,65 @@ private Q_SLOTS:
             write(key, report(0) + report(1));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
         QVERIFY(process(key, QString()));
-        const QStringList again = storedBefore ? QStringList{"0", "0", "1", "0"} : QStringList{"0", "1", "0", "0"};
+        const QStringList again = storedBefore ? QStringList{"0", "0", "1", "0"} : QStringList{"1", "0", "0", "0"};
         QCOMPARE(counts(), again);
         QCOMPARE(storedReports(), heldReports());
         QCOMPARE(storedReports().size(), 2);
+    }
+
+    // A new file whose path is too long to open is an error file with its reason, and gets no
+    // row. The folders are made and removed one level at a time, as no whole path opens.
+    void newFileWithTooLongPath()
+    {
+        const QByteArray level(200, 'd');
+        const int levels = PATH_MAX / level.size() + 1;
+        QString path = m_folder.path();
+        int dir = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(dir >= 0);
+        for (int i = 0; i < levels; ++i) {
+            QVERIFY(::mkdirat(dir, level.constData(), 0755) == 0);
+            const int next = ::openat(dir, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(dir);
+            dir = next;
+            QVERIFY(dir >= 0);
+            path += QLatin1Char('/') + QString::fromLatin1(level);
+        }
+        const QByteArray text = (report(0) + report(1)).toLatin1();
+        const int file = ::openat(dir, "r.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const bool written = file >= 0 && ::write(file, text.constData(), size_t(text.size())) == text.size();
+        if (file >= 0)
+            ::close(file);
+        ::close(dir);
+        path += QStringLiteral("/r.txt");
+
+        MessageCollector messages;
+        const bool result = written && CReportProc::processFile(QFileInfo(path), m_folder.path());
+
+        // Removed level by level from the innermost, each through the descriptor of its parent.
+        for (int depth = levels; depth >= 0; --depth) {
+            int parent = ::open(QFile::encodeName(m_folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            for (int i = 0; i < depth && parent >= 0; ++i) {
+                const int next = ::openat(parent, level.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ::close(parent);
+                parent = next;
+            }
+            if (parent < 0)
+                continue;
+            if (depth == levels)
+                ::unlinkat(parent, "r.txt", 0);
+            else
+                ::unlinkat(parent, level.constData(), AT_REMOVEDIR);
+            ::close(parent);
+        }
+        QVERIFY(written);
+        QVERIFY(!result);
+        QCOMPARE(unchangedCount(), 0);
+        QCOMPARE(CReportCounter::instance()->newFiles(), 0);
+        QCOMPARE(CReportCounter::instance()->skippedFiles(), 1);
+        QVERIFY(messages.messages().join(QLatin1Char('\n')).contains(
+            QStringLiteral("[CReportProc] (processFile) ERROR: cannot read \"%1\" \"File name too long\"").arg(path)));
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), 0);
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 0);
     }
 };
 
