@@ -14,14 +14,16 @@ class TestVytDbCompare : public DbCompareTestCase
 {
     Q_OBJECT
 
-    // A value as the tests compare it: a number by its amount, NULL as the workbook shows
-    // it, any other by its text.
+    // A value as the tests compare it: a number by its amount, NULL and a blob as the
+    // workbook shows them, a text as it is.
     static QString comparable(const QVariant &value)
     {
         if (value.isNull())
             return QStringLiteral("NULL");
         if (value.type() == QVariant::LongLong || value.type() == QVariant::Double)
             return QString::number(value.toDouble(), 'g', 17);
+        if (value.type() == QVariant::ByteArray)
+            return "x'" + QString::fromLatin1(value.toByteArray().toHex().toUpper()) + "'";
         return value.toString();
     }
     static QString comparable(const XlsxReader::Cell &cell)
@@ -610,9 +612,11 @@ private Q_SLOTS:
         // zero read again by the rowid or the key, keys longer than their terms told apart by
         // their digests ('x...a' and 'x...b' alike in their first KB).
         const QString values = QStringLiteral("('a', 'x' || %1 || '1'), ('B', 'y' || %1), ('c', 0.0), ('d', 5), "
-                                              "('x' || %1 || 'a', 7), ('x' || %1 || 'b', 8), ('é', 0.0)").arg(fill);
+                                              "('x' || %1 || 'a', 7), ('x' || %1 || 'b', 8), ('é', 0.0), ('n', NULL), "
+                                              "('z', x'00FF')").arg(fill);
         const QString changed = QStringLiteral("('A', 'x' || %1 || '1'), ('B', 'y' || %1 || '!'), ('c', 0.0), ('d', 0.0), "
-                                               "('x' || %1 || 'a', 7), ('x' || %1 || 'b', 9), ('É', 0.0)").arg(fill);
+                                               "('x' || %1 || 'a', 7), ('x' || %1 || 'b', 9), ('É', 0.0), ('n', NULL), "
+                                               "('z', x'00FE')").arg(fill);
         const QStringList keyK{QStringLiteral("k")};
         const QString byKey = QStringLiteral("primary key (k)");
         for (const char *table : {"t(k TEXT COLLATE NOCASE PRIMARY KEY, v)", "t(k TEXT COLLATE NOCASE PRIMARY KEY, v) WITHOUT ROWID",
