@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Writes a pair of SQLite databases for the comparison benchmark:
     gen_dbcompare_pair.py DB1 DB2 KEYED_ROWS KEYLESS_ROWS CHANGES
-    gen_dbcompare_pair.py --large|--zeros DB1 DB2 ROWS BLOB_MB TEXT_MB
+    gen_dbcompare_pair.py --large|--zeros|--nocase DB1 DB2 ROWS BLOB_MB TEXT_MB
 DB1 holds a keyed table `parts` and a keyless table `readings`; DB2 is DB1 with CHANGES
 differences: changed values, removed and added keyed rows, removed and added keyless rows.
 With --large, DB1 holds a keyless table `samples` of ROWS rows of large values: a blob of
 BLOB_MB megabytes (random bytes; zero bytes with --zeros) and, unless TEXT_MB is 0, a text
-of TEXT_MB megabytes; in DB2 the last row's blob differs in its last byte.
+of TEXT_MB megabytes; in DB2 the last row's blob differs in its last byte. With --nocase,
+`samples` is keyed by a text under COLLATE NOCASE, whose order no index gives.
 The rows are made by SQLite itself (recursive queries), so that large pairs are quick."""
 import os
 import shutil
@@ -57,16 +58,18 @@ def change_db2(path, keyed, keyless, changes):
     db.close()
 
 
-def build_large(db1, db2, zeros, rows, blob_mb, text_mb):
+def build_large(db1, db2, kind, rows, blob_mb, text_mb):
     blob, text = blob_mb * 1024 * 1024, text_mb * 1024 * 1024
+    keyed = kind == "--nocase"
     db = sqlite3.connect(db1)
     db.executescript(f"""
         PRAGMA journal_mode = OFF;
         PRAGMA synchronous = OFF;
-        CREATE TABLE samples(n INTEGER, data BLOB, note TEXT);
+        CREATE TABLE samples({'name TEXT COLLATE NOCASE PRIMARY KEY, ' if keyed else ''}n INTEGER, data BLOB, note TEXT);
         BEGIN;
         WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < {rows})
-        INSERT INTO samples SELECT i, {'zeroblob' if zeros else 'randomblob'}({blob}), CASE WHEN {text} > 0 THEN printf('%.{text}c', 'a') END FROM s;
+        INSERT INTO samples SELECT {"printf('Sample %04d', i), " if keyed else ''}i,
+            {'zeroblob' if kind == "--zeros" else 'randomblob'}({blob}), CASE WHEN {text} > 0 THEN printf('%.{text}c', 'a') END FROM s;
         COMMIT;
     """)
     db.close()
@@ -80,7 +83,7 @@ def build_large(db1, db2, zeros, rows, blob_mb, text_mb):
 
 
 def main():
-    large = len(sys.argv) == 7 and sys.argv[1] in ("--large", "--zeros")
+    large = len(sys.argv) == 7 and sys.argv[1] in ("--large", "--zeros", "--nocase")
     if len(sys.argv) != 6 and not large:
         sys.exit(__doc__)
     arguments = sys.argv[2:] if large else sys.argv[1:]
@@ -89,7 +92,7 @@ def main():
         if os.path.exists(path):
             os.remove(path)
     if large:
-        build_large(db1, db2, sys.argv[1] == "--zeros", *(int(value) for value in arguments[2:5]))
+        build_large(db1, db2, sys.argv[1], *(int(value) for value in arguments[2:5]))
         return
     keyed, keyless, changes = (int(value) for value in arguments[2:5])
     build_db1(db1, keyed, keyless)

@@ -5,10 +5,11 @@
 # The 1M pair holds 1,000,000 keyed rows and 200,000 keyless rows on each side with 1,000
 # differences; the 1M-200k pair holds the same rows with 200,000 differences, so that the
 # report is large; --10m adds a pair ten times the size of the first (10,000 differences),
-# which takes a while to generate. Two pairs of large values in a keyless table follow, for
-# the memory that the longest row takes: 20x10MB holds 20 rows of a 10 MB blob (random
-# bytes, 200 MB a file), 5x50MB 5 rows of a 30 MB blob of zero bytes and a 20 MB text; in
-# each the last row's blob differs in one byte. Each program runs the given number of times on each
+# which takes a while to generate. Three pairs of large values follow, for the memory that
+# the longest row takes: 20x10MB holds 20 rows of a 10 MB blob (random bytes, 200 MB a
+# file) in a keyless table, 5x50MB 5 rows of a 30 MB blob of zero bytes and a 20 MB text,
+# and 20x10MBnc the rows of 20x10MB keyed by a text under COLLATE NOCASE, whose order no
+# index gives; in each the last row's blob differs in one byte. Each program runs the given number of times on each
 # pair, its standard output into a pipe; the fastest run and the highest peak memory are
 # printed.
 set -euo pipefail
@@ -68,7 +69,7 @@ pair() {
     ours=($(measure "$program" -d "$db1" -c "$db2" -o "$work/report.xlsx"))
     theirs=($(measure sqldiff "$db1" "$db2"))
     awk -v l="$label" -v ot="${ours[0]}" -v om="${ours[1]}" -v st="${theirs[0]}" -v sm="${theirs[1]}" 'BEGIN {
-        printf "%-7s | %8.2f s | %8.1f MB | %8.2f s | %8.1f MB | %6.2fx\n", l, ot, om / 1024, st, sm / 1024, (st > 0 ? ot / st : 0) }'
+        printf "%-9s | %8.2f s | %8.1f MB | %8.2f s | %8.1f MB | %6.2fx\n", l, ot, om / 1024, st, sm / 1024, (st > 0 ? ot / st : 0) }'
     rm -f "$db1" "$db2" "$work/report.xlsx"
 }
 
@@ -80,7 +81,8 @@ rows 1M-200k 1000000 200000 200000 >>"$results"
 [ "$large" -eq 1 ] && rows 10M 10000000 2000000 10000 >>"$results"
 pair 20x10MB "20 keyless rows of a 10 MB blob, 1 differing" --large @1 @2 20 10 0 >>"$results"
 pair 5x50MB "5 keyless rows of a 30 MB zero blob and a 20 MB text, 1 differing" --zeros @1 @2 5 30 20 >>"$results"
+pair 20x10MBnc "20 rows of a 10 MB blob keyed by a NOCASE text, 1 differing" --nocase @1 @2 20 10 0 >>"$results"
 echo
 echo "fastest of $runs runs, highest peak memory (maximum resident set)"
-echo "pair    | vyt-dbcompare        | peak        | sqldiff    | peak        | time ratio"
+echo "pair      | vyt-dbcompare        | peak        | sqldiff    | peak        | time ratio"
 cat "$results"

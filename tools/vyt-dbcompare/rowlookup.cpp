@@ -13,18 +13,23 @@ bool RowLookup::fail(Failure &failure) const
 }
 
 bool RowLookup::start(sqlite3 *handle, const std::string &table, const std::vector<std::string> &columns,
-                      const std::vector<std::string> &locator, std::string what, Failure &failure)
+                      const RowLocator &locator, std::string what, Failure &failure)
 {
     m_handle = handle;
     m_columns = columns.size();
-    m_locatorColumns = locator.size();
+    m_locatorColumns = locator.columns.size();
     m_what = std::move(what);
     std::string sql = "SELECT ";
     for (size_t i = 0; i < columns.size(); ++i)
         sql += (i ? ", " : "") + columns[i];
     sql += " FROM \"main\"." + table + " WHERE ";
-    for (size_t i = 0; i < locator.size(); ++i)
-        sql += (i ? " AND " : "") + locator[i] + " = ?" + std::to_string(i + 1);
+    for (size_t i = 0; i < m_locatorColumns; ++i) {
+        const std::string place = " = ?" + std::to_string(i + 1);
+        sql += (i ? " AND " : "") + locator.columns[i] + " COLLATE BINARY" + place;
+        // A key whose index orders it by another collation is searched through that index.
+        if (i < locator.collations.size() && !locator.collations[i].empty())
+            sql += " AND " + locator.columns[i] + " COLLATE " + locator.collations[i] + place;
+    }
     if (sqlite3_prepare_v2(m_handle, sql.c_str(), static_cast<int>(sql.size()), &m_statement, nullptr) != SQLITE_OK)
         return fail(failure);
     return true;

@@ -14,12 +14,20 @@ namespace {
 
 using namespace SortKeyFormat;
 
+// value's lowest bytes, the highest first, into out.
+void putBigEndian(char *out, std::uint64_t value, int bytes, bool inverted)
+{
+    for (int i = 0; i < bytes; ++i) {
+        const auto byte = static_cast<unsigned char>(value >> ((bytes - 1 - i) * 8));
+        out[i] = static_cast<char>(inverted ? ~byte : byte);
+    }
+}
+
 void appendBigEndian(std::string &key, std::uint64_t value, int bytes, bool inverted)
 {
-    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
-        const auto byte = static_cast<unsigned char>(value >> shift);
-        key += static_cast<char>(inverted ? ~byte : byte);
-    }
+    char out[8];
+    putBigEndian(out, value, bytes, inverted);
+    key.append(out, static_cast<size_t>(bytes));
 }
 
 // A number other than zero as its sign, the place of its highest bit and the bits after
@@ -27,9 +35,26 @@ void appendBigEndian(std::string &key, std::uint64_t value, int bytes, bool inve
 // a larger amount after a smaller one (a negative one before, its bytes inverted).
 void appendNumber(std::string &key, bool negative, unsigned exponent, std::uint64_t fraction)
 {
-    key += negative ? NegativeMark : PositiveMark;
-    appendBigEndian(key, exponent, 2, negative);
-    appendBigEndian(key, fraction, 8, negative);
+    char out[11];
+    out[0] = negative ? NegativeMark : PositiveMark;
+    putBigEndian(out + 1, exponent, 2, negative);
+    putBigEndian(out + 3, fraction, 8, negative);
+    key.append(out, sizeof out);
+}
+
+// The place of the highest bit set in a value other than zero.
+int highestBit(std::uint64_t value)
+{
+#if defined(__GNUC__)
+    return 63 - __builtin_clzll(value);
+#else
+    int highest = 0;
+    for (int step = 32; step > 0; step /= 2) {
+        if (value >> (highest + step))
+            highest += step;
+    }
+    return highest;
+#endif
 }
 
 void appendInteger(std::string &key, std::int64_t integer)
@@ -39,9 +64,7 @@ void appendInteger(std::string &key, std::int64_t integer)
         return;
     }
     const std::uint64_t magnitude = integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
-    int highest = 63;
-    while ((magnitude >> highest) == 0)
-        --highest;
+    const int highest = highestBit(magnitude);
     const std::uint64_t rest = magnitude - (std::uint64_t(1) << highest);
     appendNumber(key, integer < 0, static_cast<unsigned>(highest + exponentBias),
                  highest == 0 ? 0 : rest << (64 - highest));
@@ -136,12 +159,22 @@ void appendValue(RowKey &key, sqlite3_value *value)
 }
 
 // The digest of a cut key: each value as its storage class, the length of its bytes and
-// the bytes (a number as its 8 bytes), which no other values give.
-Sha256::Digest valuesDigest(int count, sqlite3_value **values)
+// the bytes (a number as its 8 bytes), which no other values give. By amount, a number is
+// a zero byte and its amount's encoding instead, the same for an integer and a real.
+Sha256::Digest valuesDigest(int count, sqlite3_value **values, bool byAmount)
 {
     Sha256 digest;
     for (int i = 0; i < count; ++i) {
         const int type = sqlite3_value_type(values[i]);
+        if (byAmount && (type == SQLITE_INTEGER || type == SQLITE_FLOAT)) {
+            std::string number(1, '\0');
+            if (type == SQLITE_INTEGER)
+                appendInteger(number, sqlite3_value_int64(values[i]));
+            else
+                appendReal(number, sqlite3_value_double(values[i]));
+            digest.add(number.data(), number.size());
+            continue;
+        }
         std::string head(1, static_cast<char>(type));
         const void *data = nullptr;
         std::uint64_t size = 0;
@@ -168,28 +201,33 @@ Sha256::Digest valuesDigest(int count, sqlite3_value **values)
     return digest.finish();
 }
 
-// The values in turn, then one byte per value for its storage class (SQLite's numbers for
-// the classes put SQLITE_INTEGER before SQLITE_FLOAT).
-void sortRow(sqlite3_context *context, int count, sqlite3_value **values)
+// The values in turn, then, with their classes, one byte per value for its storage class
+// (SQLite's numbers for the classes put SQLITE_INTEGER before SQLITE_FLOAT).
+void resultKey(sqlite3_context *context, int count, sqlite3_value **values, bool classes)
 {
     thread_local RowKey key;
     key.clear();
     for (int i = 0; i < count && !key.cut(); ++i)
         appendValue(key, values[i]);
-    for (int i = 0; i < count && !key.cut(); ++i)
+    for (int i = 0; classes && i < count && !key.cut(); ++i)
         key.add(static_cast<char>(sqlite3_value_type(values[i])));
     std::string &bytes = key.bytes();
     if (key.cut()) {
         bytes.resize(prefixSize);
-        const Sha256::Digest digest = valuesDigest(count, values);
+        const Sha256::Digest digest = valuesDigest(count, values, !classes);
         bytes.append(reinterpret_cast<const char *>(digest.data()), digest.size());
     }
     sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
 }
 
-size_t columnsPerCall(sqlite3 *handle)
+void sortRow(sqlite3_context *context, int count, sqlite3_value **values)
 {
-    return static_cast<size_t>(sqlite3_limit(handle, SQLITE_LIMIT_FUNCTION_ARG, -1));
+    resultKey(context, count, values, true);
+}
+
+void sortKey(sqlite3_context *context, int count, sqlite3_value **values)
+{
+    resultKey(context, count, values, false);
 }
 
 } // namespace
@@ -197,7 +235,13 @@ size_t columnsPerCall(sqlite3 *handle)
 bool SortKey::registerFunctions(sqlite3 *handle)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    return sqlite3_create_function_v2(handle, "vyt_sort_row", -1, flags, nullptr, sortRow, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_create_function_v2(handle, "vyt_sort_row", -1, flags, nullptr, sortRow, nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_create_function_v2(handle, "vyt_sort_key", -1, flags, nullptr, sortKey, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+size_t SortKey::columnsPerCall(sqlite3 *handle)
+{
+    return static_cast<size_t>(sqlite3_limit(handle, SQLITE_LIMIT_FUNCTION_ARG, -1));
 }
 
 std::vector<size_t> SortKey::termSizes(sqlite3 *handle, size_t columns)
@@ -209,16 +253,27 @@ std::vector<size_t> SortKey::termSizes(sqlite3 *handle, size_t columns)
     return sizes;
 }
 
-std::vector<std::string> SortKey::terms(sqlite3 *handle, const std::vector<std::string> &columns, size_t begin, size_t end)
+std::vector<std::string> SortKey::calls(sqlite3 *handle, const char *function, const std::vector<std::string> &columns,
+                                        size_t begin, size_t end)
 {
     // As many columns to a call as a function takes arguments.
     const size_t perCall = columnsPerCall(handle);
     std::vector<std::string> calls;
     for (size_t first = begin; first < end; first += perCall) {
-        std::string call = "vyt_sort_row(";
+        std::string call = std::string(function) + "(";
         for (size_t i = first; i < end && i < first + perCall; ++i)
             call += (i == first ? "" : ", ") + columns[i];
         calls.push_back(call + ")");
     }
     return calls;
+}
+
+std::vector<std::string> SortKey::terms(sqlite3 *handle, const std::vector<std::string> &columns, size_t begin, size_t end)
+{
+    return calls(handle, "vyt_sort_row", columns, begin, end);
+}
+
+std::vector<std::string> SortKey::keyTerms(sqlite3 *handle, const std::vector<std::string> &columns)
+{
+    return calls(handle, "vyt_sort_key", columns, 0, columns.size());
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 using namespace SortKeyFormat;
 
@@ -91,19 +92,16 @@ bool SortKeyValues::bytes(SqlValue::Type type, SqlValue &value)
 {
     std::string content;
     for (;;) {
-        if (m_position + 1 > m_valuesEnd)
+        const char *start = m_key.data() + m_position;
+        const auto *zero = static_cast<const char *>(std::memchr(start, 0, m_valuesEnd - m_position));
+        // Every value's bytes end with 0 0 before the storage classes.
+        if (!zero || zero + 1 >= m_key.data() + m_valuesEnd)
             return false;
-        const char byte = m_key[m_position++];
-        if (byte != '\0') {
-            content += byte;
-            continue;
-        }
-        if (m_position + 1 > m_valuesEnd)
-            return false;
-        const char next = m_key[m_position++];
-        if (next == '\0')
+        content.append(start, static_cast<size_t>(zero - start));
+        m_position = static_cast<size_t>(zero - m_key.data()) + 2;
+        if (zero[1] == '\0')
             break;
-        if (next != '\1')
+        if (zero[1] != '\1')
             return false;
         content += '\0';
     }

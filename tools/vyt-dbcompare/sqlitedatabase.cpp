@@ -1,6 +1,7 @@
 #include "sqlitedatabase.h"
 
 #include "rowcursor.h"
+#include "rowvalues.h"
 #include "sortkey.h"
 
 #include <sqlite3.h>
@@ -158,7 +159,7 @@ bool SqliteDatabase::open(const std::string &path, Failure &failure)
     if (result != SQLITE_OK)
         return failure.set(ExitCode::InputUnreadable, m_label + " '" + path + "' cannot be opened: " + errorText());
     sqlite3_busy_timeout(m_handle, 5000);
-    if (!SortKey::registerFunctions(m_handle))
+    if (!SortKey::registerFunctions(m_handle) || !RowValues::registerFunction(m_handle))
         return failure.set(ExitCode::InputUnreadable, m_label + " '" + path + "' cannot be opened: " + errorText());
     return loadTables(failure) && chooseTextOrder(failure);
 }
@@ -248,14 +249,61 @@ bool SqliteDatabase::readRows(const std::string &table, const std::vector<std::s
     return startCursor(table, sql, columns.size(), 0, cursor, failure);
 }
 
-bool SqliteDatabase::readRowsByKey(const std::string &table, const std::vector<std::string> &columns,
-                                   const std::vector<size_t> &key, RowCursor &cursor, Failure &failure) const
+std::string SqliteDatabase::keyOrderQuery(const std::string &table, const std::vector<std::string> &columns,
+                                          const std::vector<size_t> &key) const
 {
     std::string order;
     for (size_t index : key)
         order += (order.empty() ? "" : ", ") + orderedColumn(columns[index]);
-    const std::string sql = "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table) + " ORDER BY " + order;
-    return startCursor(table, sql, columns.size(), 0, cursor, failure);
+    return "SELECT " + selectList(columns) + " FROM \"main\"." + quotedIdentifier(table) + " ORDER BY " + order;
+}
+
+bool SqliteDatabase::readRowsByKey(const std::string &table, const std::vector<std::string> &columns,
+                                   const std::vector<size_t> &key, RowCursor &cursor, Failure &failure) const
+{
+    return startCursor(table, keyOrderQuery(table, columns, key), columns.size(), 0, cursor, failure);
+}
+
+bool SqliteDatabase::sortsByKey(const std::string &table, const std::vector<std::string> &columns,
+                                const std::vector<size_t> &key) const
+{
+    // The program that SQLite makes of the query opens a sorter (or a temporary table) when
+    // no index gives the rows in that order.
+    const std::string sql = "EXPLAIN " + keyOrderQuery(table, columns, key);
+    StatementGuard query;
+    if (sqlite3_prepare_v2(m_handle, sql.c_str(), static_cast<int>(sql.size()), &query.statement, nullptr) != SQLITE_OK)
+        return false; // reading the rows fails with the reason
+    while (sqlite3_step(query.statement) == SQLITE_ROW) {
+        const std::string operation = SqlValue::fromColumn(query.statement, 1).displayText();
+        if (operation == "SorterOpen" || operation == "OpenEphemeral")
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> SqliteDatabase::quotedColumns(const std::vector<std::string> &columns)
+{
+    std::vector<std::string> quoted;
+    for (const std::string &column : columns)
+        quoted.push_back(quotedIdentifier(column));
+    return quoted;
+}
+
+bool SqliteDatabase::readSortedTerms(const std::string &table, const std::vector<std::string> &terms, size_t ordering,
+                                     const std::vector<std::string> &carried, size_t groupedBy, RowCursor &cursor,
+                                     Failure &failure) const
+{
+    std::string list;
+    std::string order;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        list += terms[i] + ", ";
+        if (i < ordering)
+            order += (i ? ", " : " ORDER BY ") + std::to_string(i + 1);
+    }
+    for (size_t i = 0; i < carried.size(); ++i)
+        list += (i ? ", " : "") + carried[i];
+    const std::string sql = "SELECT " + (carried.empty() ? list + "1" : list) + " FROM \"main\"." + quotedIdentifier(table) + order;
+    return startCursor(table, sql, terms.size() + (carried.empty() ? 1 : carried.size()), groupedBy, cursor, failure);
 }
 
 bool SqliteDatabase::readGroupedRows(const std::string &table, const std::vector<std::string> &columns, size_t leading,
@@ -266,23 +314,30 @@ bool SqliteDatabase::readGroupedRows(const std::string &table, const std::vector
     // integer first. A few terms a block, so that a table of any width can be sorted; only
     // the terms and the payload are sorted, so that a row of long values takes little room
     // in the sort.
-    std::vector<std::string> quoted;
-    for (const std::string &column : columns)
-        quoted.push_back(quotedIdentifier(column));
+    const std::vector<std::string> quoted = quotedColumns(columns);
     std::vector<std::string> terms = SortKey::terms(m_handle, quoted, 0, leading);
     const std::vector<std::string> rest = SortKey::terms(m_handle, quoted, leading, columns.size());
     terms.insert(terms.end(), rest.begin(), rest.end());
-    std::string list;
-    std::string order;
-    for (size_t i = 0; i < terms.size(); ++i) {
-        list += terms[i] + ", ";
-        order += (i ? ", " : " ORDER BY ") + std::to_string(i + 1);
+    return readSortedTerms(table, terms, terms.size(), payload.empty() ? quoted : payload, terms.size(), cursor, failure);
+}
+
+bool SqliteDatabase::readKeyTerms(const std::string &table, const std::vector<std::string> &columns,
+                                  const std::vector<size_t> &key, const std::vector<std::string> &payload,
+                                  RowCursor &cursor, Failure &failure) const
+{
+    // Ordered by the key's terms alone; the terms that carry the row's values follow them
+    // where a payload picks the row out, and all its columns where none does.
+    const std::vector<std::string> quoted = quotedColumns(columns);
+    std::vector<std::string> keyColumns;
+    for (size_t index : key)
+        keyColumns.push_back(quoted[index]);
+    std::vector<std::string> terms = SortKey::keyTerms(m_handle, keyColumns);
+    const size_t ordering = terms.size();
+    if (!payload.empty()) {
+        const std::vector<std::string> rowTerms = RowValues::terms(m_handle, quoted);
+        terms.insert(terms.end(), rowTerms.begin(), rowTerms.end());
     }
-    const std::vector<std::string> &carried = payload.empty() ? quoted : payload;
-    for (size_t i = 0; i < carried.size(); ++i)
-        list += (i ? ", " : "") + carried[i];
-    const std::string sql = "SELECT " + (carried.empty() ? list + "1" : list) + " FROM \"main\"." + quotedIdentifier(table) + order;
-    return startCursor(table, sql, terms.size() + (carried.empty() ? 1 : carried.size()), terms.size(), cursor, failure);
+    return readSortedTerms(table, terms, ordering, payload.empty() ? quoted : payload, 0, cursor, failure);
 }
 
 bool SqliteDatabase::prepares(const std::string &sql) const
@@ -301,7 +356,7 @@ bool SqliteDatabase::isVirtual(const std::string &table) const
         && sqlite3_step(query.statement) == SQLITE_ROW;
 }
 
-std::vector<std::string> SqliteDatabase::rowLocator(const TableSchema &table) const
+RowLocator SqliteDatabase::rowLocator(const TableSchema &table) const
 {
     if (isVirtual(table.name))
         return {};
@@ -309,12 +364,34 @@ std::vector<std::string> SqliteDatabase::rowLocator(const TableSchema &table) co
         if (table.column(name))
             continue;
         if (prepares(std::string("SELECT ") + name + " FROM \"main\"." + quotedIdentifier(table.name)))
-            return {name};
+            return {{name}, {}};
         // A table without a rowid has a primary key, whose columns are never NULL.
-        std::vector<std::string> key;
+        RowLocator key;
         for (const std::string &column : table.primaryKey())
-            key.push_back(quotedIdentifier(column));
+            key.columns.push_back(quotedIdentifier(column));
+        key.collations = keyCollations(table.name, table.primaryKey());
         return key;
     }
     return {};
+}
+
+std::vector<std::string> SqliteDatabase::keyCollations(const std::string &table, const std::vector<std::string> &key) const
+{
+    static const char sql[] =
+        "SELECT x.name, x.coll FROM pragma_index_list(?1, 'main') AS l, pragma_index_xinfo(l.name, 'main') AS x "
+        "WHERE l.origin = 'pk' AND x.key";
+    std::vector<std::string> collations(key.size());
+    StatementGuard query;
+    if (sqlite3_prepare_v2(m_handle, sql, -1, &query.statement, nullptr) != SQLITE_OK
+        || sqlite3_bind_text(query.statement, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        return collations;
+    while (sqlite3_step(query.statement) == SQLITE_ROW) {
+        const std::string column = foldedName(SqlValue::fromColumn(query.statement, 0).displayText());
+        const std::string collation = SqlValue::fromColumn(query.statement, 1).displayText();
+        for (size_t i = 0; i < key.size(); ++i) {
+            if (foldedName(key[i]) == column && foldedName(collation) != "binary")
+                collations[i] = quotedIdentifier(collation);
+        }
+    }
+    return collations;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failure.h"
+#include "rowlookup.h"
 #include "sqlvalue.h"
 #include "tableschema.h"
 
@@ -34,6 +35,15 @@ public:
     // text bytewise whatever collation the columns declare.
     bool readRowsByKey(const std::string &table, const std::vector<std::string> &columns, const std::vector<size_t> &key,
                        RowCursor &cursor, Failure &failure) const;
+    // Whether readRowsByKey sorts the rows, where no index gives them in that order (a key
+    // under another collation than BINARY, a file whose text is UTF-16).
+    bool sortsByKey(const std::string &table, const std::vector<std::string> &columns, const std::vector<size_t> &key) const;
+    // The rows in the order of readRowsByKey, with only their terms sorted: each row read as
+    // the sort terms of its key (SortKey::keyTerms), then, where there is a payload, the
+    // sort terms of all its columns (SortKey::terms) and the payload (its locator), and
+    // otherwise all its columns.
+    bool readKeyTerms(const std::string &table, const std::vector<std::string> &columns, const std::vector<size_t> &key,
+                      const std::vector<std::string> &payload, RowCursor &cursor, Failure &failure) const;
     // For the merge of whole rows: each row read as its sort terms (SortKey::terms of the
     // leading columns, then of the others) followed by the payload columns, sorted by the
     // terms and grouped by them, so that each distinct row comes once with its number of
@@ -41,11 +51,13 @@ public:
     bool readGroupedRows(const std::string &table, const std::vector<std::string> &columns, size_t leading,
                          const std::vector<std::string> &payload, RowCursor &cursor, Failure &failure) const;
     // What picks out one row of the table, to be read again by RowLookup: its rowid under a
-    // name that no column takes, or a WITHOUT ROWID table's primary key columns (quoted);
-    // empty for a virtual table and for a table whose columns take every name of the rowid.
-    std::vector<std::string> rowLocator(const TableSchema &table) const;
+    // name that no column takes, or a WITHOUT ROWID table's primary key columns (quoted)
+    // with the collations of its index; empty for a virtual table and for a table whose
+    // columns take every name of the rowid.
+    RowLocator rowLocator(const TableSchema &table) const;
 
     static std::string quotedIdentifier(const std::string &name);
+    static std::vector<std::string> quotedColumns(const std::vector<std::string> &columns);
 
 private:
     bool checkFile(const std::string &path, Failure &failure) const;
@@ -53,6 +65,13 @@ private:
     bool loadColumns(TableSchema &table, Failure &failure);
     bool chooseTextOrder(Failure &failure);
     std::string orderedColumn(const std::string &column) const;
+    std::string keyOrderQuery(const std::string &table, const std::vector<std::string> &columns,
+                              const std::vector<size_t> &key) const;
+    // The terms and the carried columns of each row, ordered by the first ordering terms.
+    bool readSortedTerms(const std::string &table, const std::vector<std::string> &terms, size_t ordering,
+                         const std::vector<std::string> &carried, size_t groupedBy, RowCursor &cursor,
+                         Failure &failure) const;
+    std::vector<std::string> keyCollations(const std::string &table, const std::vector<std::string> &key) const;
     bool startCursor(const std::string &table, const std::string &sql, size_t columns, size_t groupedBy,
                      RowCursor &cursor, Failure &failure) const;
     bool isVirtual(const std::string &table) const;

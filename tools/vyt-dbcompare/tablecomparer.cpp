@@ -18,35 +18,29 @@ bool sameType(const std::string &type1, const std::string &type2)
     return foldedName(SqlText::comparable(type1)) == foldedName(SqlText::comparable(type2));
 }
 
-// Orders rows by the values of the key columns, in that order, as SQLite sorts them.
-struct KeyOrder {
-    const std::vector<size_t> &key;
+// Orders rows by the values in the given places, in that order, as SQLite sorts them: the
+// key columns of rows read in key order, or the sort terms, each a blob compared bytewise.
+struct PlaceOrder {
+    std::vector<size_t> places;
 
     int operator()(const SqlRow &a, const SqlRow &b) const
     {
-        for (size_t index : key) {
-            const int result = a[index].sortOrder(b[index]);
-            if (result != 0)
+        for (size_t index : places) {
+            if (const int result = a[index].sortOrder(b[index]))
                 return result;
         }
         return 0;
     }
 };
 
-// Orders whole rows as SqliteDatabase::readGroupedRows sorts them: by their sort terms
-// from the first up to end, each a blob compared bytewise.
-struct TermOrder {
-    size_t end;
-
-    int operator()(const SqlRow &a, const SqlRow &b) const
-    {
-        for (size_t i = 0; i < end; ++i) {
-            if (const int result = a[i].sortOrder(b[i]))
-                return result;
-        }
-        return 0;
-    }
-};
+// The first so many places.
+PlaceOrder firstPlaces(size_t count)
+{
+    PlaceOrder order;
+    for (size_t i = 0; i < count; ++i)
+        order.places.push_back(i);
+    return order;
+}
 
 std::string joinedNames(const std::vector<std::string> &names)
 {
@@ -197,23 +191,33 @@ bool TableComparer::listOnlyTable(const TableSchema &table, bool inDb1, TableDif
 bool TableComparer::matchByKey(const TableSchema &table1, const TableSchema &table2, const std::vector<size_t> &key,
                                TableDifference &difference, DifferenceSpool &spool, bool &unique, Failure &failure) const
 {
-    RowCursor rows1;
-    RowCursor rows2;
-    if (!m_db1.readRowsByKey(table1.name, difference.removedColumns, key, rows1, failure)
-        || !m_db2.readRowsByKey(table2.name, difference.addedColumns, key, rows2, failure))
+    // Both sides in one order: where either would sort its rows to give it, both sort only
+    // the terms of their keys and values.
+    const bool byTerms = m_db1.sortsByKey(table1.name, difference.removedColumns, key)
+        || m_db2.sortsByKey(table2.name, difference.addedColumns, key);
+    WholeRowReader reader1;
+    WholeRowReader reader2;
+    if (!reader1.startByKey(m_db1, table1, difference.removedColumns, key, byTerms, failure)
+        || !reader2.startByKey(m_db2, table2, difference.addedColumns, key, byTerms, failure))
         return false;
-    const KeyOrder order{key};
+    RowCursor &rows1 = reader1.cursor();
+    RowCursor &rows2 = reader2.cursor();
+    const PlaceOrder order{reader1.order()};
     bool duplicate = false;
+    const SqlRow *row1 = nullptr;
+    const SqlRow *row2 = nullptr;
     while (!duplicate && (!rows1.atEnd() || !rows2.atEnd())) {
         const int side = nextSide(rows1, rows2, order);
+        if ((side <= 0 && !reader1.read(row1, failure)) || (side >= 0 && !reader2.read(row2, failure)))
+            return false;
         if (side < 0) {
-            spool.addRemoved(rows1.row(), 1);
+            spool.addRemoved(*row1, 1);
             ++difference.removedRows;
         } else if (side > 0) {
-            spool.addAdded(rows2.row(), 1);
+            spool.addAdded(*row2, 1);
             ++difference.addedRows;
         } else {
-            compareValues(rows1.row(), rows2.row(), key, difference, spool);
+            compareValues(*row1, *row2, key, difference, spool);
         }
         if ((side <= 0 && !advance(rows1, order, duplicate, failure))
             || (side >= 0 && !advance(rows2, order, duplicate, failure)))
@@ -256,9 +260,9 @@ bool TableComparer::matchWholeRows(const TableSchema &table1, const TableSchema 
         return false;
     RowCursor &rows1 = reader1.cursor();
     RowCursor &rows2 = reader2.cursor();
-    const TermOrder matchOrder{SortKey::termSizes(m_db1.handle(), common).size()};
-    const TermOrder order1{reader1.terms()};
-    const TermOrder order2{reader2.terms()};
+    const PlaceOrder matchOrder = firstPlaces(SortKey::termSizes(m_db1.handle(), common).size());
+    const PlaceOrder order1{reader1.order()};
+    const PlaceOrder order2{reader2.order()};
     std::uint64_t left1 = rows1.atEnd() ? 0 : rows1.copies();
     std::uint64_t left2 = rows2.atEnd() ? 0 : rows2.copies();
     bool duplicate = false;

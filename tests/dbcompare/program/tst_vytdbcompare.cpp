@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -12,6 +13,121 @@ Q_DECLARE_METATYPE(XlsxReader::CellType)
 class TestVytDbCompare : public DbCompareTestCase
 {
     Q_OBJECT
+
+    // A value as the tests compare it: a number by its amount, NULL and a blob as the
+    // workbook shows them, a text as it is.
+    static QString comparable(const QVariant &value)
+    {
+        if (value.isNull())
+            return QStringLiteral("NULL");
+        if (value.type() == QVariant::LongLong || value.type() == QVariant::Double)
+            return QString::number(value.toDouble(), 'g', 17);
+        if (value.type() == QVariant::ByteArray)
+            return "x'" + QString::fromLatin1(value.toByteArray().toHex().toUpper()) + "'";
+        return value.toString();
+    }
+    static QString comparable(const XlsxReader::Cell &cell)
+    {
+        return cell.type == XlsxReader::CellType::Number ? QString::number(cell.text.toDouble(), 'g', 17) : cell.text;
+    }
+
+    // The lines of a sheet's section whose heading starts so, sorted, each as its comparable
+    // values: the lines from below its column headings to the next empty line.
+    static QVector<QStringList> section(const XlsxReader::CellRows &rows, const QString &heading)
+    {
+        QVector<QStringList> lines;
+        int row = 0;
+        while (row < rows.size() && !rows[row].value(0).text.startsWith(heading))
+            ++row;
+        for (row += 2; row < rows.size() && !rows[row].isEmpty() && !rows[row].value(0).text.isEmpty(); ++row) {
+            QStringList line;
+            for (const XlsxReader::Cell &cell : rows[row])
+                line << comparable(cell);
+            lines << line;
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+    // What SQLite itself holds in table t of two files, each value compared exactly (by
+    // quote(), which keeps the storage class and all the bytes): the rows of each without
+    // a match in the other, matched by the key columns or by all; with a key, the changed
+    // values as the program lists them (key, column, both values). Each list sorted.
+    struct SqliteView {
+        QVector<QStringList> removed;
+        QVector<QStringList> added;
+        QVector<QStringList> changed;
+        int changedRows = 0;
+        bool read = false;
+
+        SqliteView(const QString &db1, const QString &db2, const QStringList &key)
+        {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("view"));
+                db.setDatabaseName(db1);
+                read = db.open() && QSqlQuery(db).exec("ATTACH '" + db2 + "' AS other") && readTables(db, key);
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("view"));
+        }
+
+    private:
+        static QStringList columns(QSqlDatabase &db)
+        {
+            QStringList names;
+            QSqlQuery query(QStringLiteral("SELECT name FROM pragma_table_info('t') ORDER BY cid"), db);
+            while (query.next())
+                names << query.value(0).toString();
+            return names;
+        }
+        static QString matching(const QStringList &names)
+        {
+            QStringList terms;
+            for (const QString &name : names)
+                terms << QStringLiteral("quote(x.%1) = quote(y.%1)").arg(name);
+            return terms.join(QStringLiteral(" AND "));
+        }
+        static QVector<QStringList> lines(QSqlDatabase &db, const QString &sql, int count, bool &ok)
+        {
+            QVector<QStringList> found;
+            QSqlQuery query(db);
+            ok = ok && query.exec(sql);
+            while (query.next()) {
+                QStringList line;
+                for (int i = 0; i < count; ++i)
+                    line << comparable(query.value(i));
+                found << line;
+            }
+            std::sort(found.begin(), found.end());
+            return found;
+        }
+        bool readTables(QSqlDatabase &db, const QStringList &key)
+        {
+            const QStringList names = columns(db);
+            const QString match = matching(key.isEmpty() ? names : key);
+            const QString only = QStringLiteral("SELECT x.* FROM %1.t AS x WHERE NOT EXISTS (SELECT 1 FROM %2.t AS y WHERE %3)");
+            bool ok = !names.isEmpty();
+            removed = lines(db, only.arg("main", "other", match), names.size(), ok);
+            added = lines(db, only.arg("other", "main", match), names.size(), ok);
+            if (key.isEmpty())
+                return ok;
+            QStringList keyText;
+            for (const QString &name : key)
+                keyText << QStringLiteral("'%1=' || x.%1").arg(name);
+            QSet<QString> rows;
+            for (const QString &name : names) {
+                const QString sql = QStringLiteral("SELECT %1, '%2', x.%2, y.%2 FROM main.t AS x JOIN other.t AS y ON %3 "
+                                                   "WHERE quote(x.%2) <> quote(y.%2)")
+                                        .arg(keyText.join(" || ', ' || "), name, match);
+                const QVector<QStringList> found = lines(db, sql, 4, ok);
+                for (const QStringList &line : found)
+                    rows.insert(line.value(0));
+                changed += found;
+            }
+            std::sort(changed.begin(), changed.end());
+            changedRows = rows.size();
+            return ok;
+        }
+    };
 
     // The first cell of a section's first line: two rows below its heading.
     static XlsxReader::Cell firstCellBelow(const XlsxReader::CellRows &rows, const QString &heading)
@@ -455,6 +571,104 @@ private Q_SLOTS:
         QVERIFY2(readsAs(removed, shown1), qPrintable(removed.text));
         const XlsxReader::Cell added = firstCellBelow(rows, QStringLiteral("Rows added: only in DB2 (1)"));
         QVERIFY2(readsAs(added, shown2), qPrintable(added.text));
+    }
+
+    // Rows that a column's collation holds alike ('A' and 'a' under NOCASE, 'A' and 'A '
+    // under RTRIM), in rows listed from their sort terms, read again from the table where the
+    // terms do not hold them (long values, a real zero) and merged by key through sorted
+    // terms: every listed and changed row is the one SQLite holds, its values compared
+    // exactly, in files of either text encoding.
+    void listedRowsAsSqliteHoldsThem_data()
+    {
+        QTest::addColumn<QStringList>("db1");
+        QTest::addColumn<QStringList>("db2");
+        QTest::addColumn<QString>("matchedBy");
+        QTest::addColumn<QStringList>("key"); // the columns rows are matched by; empty: all of them
+
+        const QString fill = QStringLiteral("hex(zeroblob(1024))");
+        const QString rows = QStringLiteral("INSERT INTO t VALUES ('A', 'x' || %1 || '1'), ('%2', %3)");
+        const QString longRow = QStringLiteral("'y' || %1 || '2'").arg(fill);
+        const QString byBoth = QStringLiteral("CREATE TABLE t(k TEXT COLLATE %1, v, PRIMARY KEY(k, v)) WITHOUT ROWID");
+        const QString onlyA = QStringLiteral("INSERT INTO t VALUES ('A', 'x' || %1 || '1')").arg(fill);
+        const QString differ = QStringLiteral("whole row (the primary keys differ)");
+        for (const char *collation : {"NOCASE", "RTRIM"}) {
+            const QString twin = QLatin1String(collation) == QLatin1String("NOCASE") ? QStringLiteral("a") : QStringLiteral("A ");
+            const QString binaryKey = QStringLiteral("CREATE TABLE t(k TEXT COLLATE %1, v, PRIMARY KEY(k COLLATE BINARY)) WITHOUT ROWID")
+                                          .arg(collation);
+            QTest::addRow("without rowid, a BINARY key of a %s column, long rows", collation)
+                << QStringList{binaryKey, rows.arg(fill, twin, longRow)} << QStringList{byBoth.arg(collation), onlyA}
+                << differ << QStringList();
+            QTest::addRow("without rowid, a BINARY key of a %s column, a real zero", collation)
+                << QStringList{binaryKey, rows.arg(fill, twin, "0.0")} << QStringList{byBoth.arg(collation), onlyA}
+                << differ << QStringList();
+        }
+        QTest::newRow("UTF-16 file, without rowid, a BINARY key of a NOCASE column")
+            << QStringList{"PRAGMA encoding = 'UTF-16le'",
+                           "CREATE TABLE t(k TEXT COLLATE NOCASE, v, PRIMARY KEY(k COLLATE BINARY)) WITHOUT ROWID",
+                           rows.arg(fill, "a", longRow)}
+            << QStringList{"PRAGMA encoding = 'UTF-16le'", byBoth.arg("NOCASE"), onlyA} << differ << QStringList();
+
+        // Keyed, in the order of the key's bytes that no index gives: long values and a real
+        // zero read again by the rowid or the key, keys longer than their terms told apart by
+        // their digests ('x...a' and 'x...b' alike in their first KB).
+        const QString values = QStringLiteral("('a', 'x' || %1 || '1'), ('B', 'y' || %1), ('c', 0.0), ('d', 5), "
+                                              "('x' || %1 || 'a', 7), ('x' || %1 || 'b', 8), ('é', 0.0), ('n', NULL), "
+                                              "('z', x'00FF')").arg(fill);
+        const QString changed = QStringLiteral("('A', 'x' || %1 || '1'), ('B', 'y' || %1 || '!'), ('c', 0.0), ('d', 0.0), "
+                                               "('x' || %1 || 'a', 7), ('x' || %1 || 'b', 9), ('É', 0.0), ('n', NULL), "
+                                               "('z', x'00FE')").arg(fill);
+        const QStringList keyK{QStringLiteral("k")};
+        const QString byKey = QStringLiteral("primary key (k)");
+        for (const char *table : {"t(k TEXT COLLATE NOCASE PRIMARY KEY, v)", "t(k TEXT COLLATE NOCASE PRIMARY KEY, v) WITHOUT ROWID",
+                                  "t(k TEXT COLLATE RTRIM PRIMARY KEY, v)"}) {
+            const QString create = QStringLiteral("CREATE TABLE ") + QLatin1String(table);
+            QTest::addRow("keyed %s", table) << QStringList{create, "INSERT INTO t VALUES " + values}
+                                             << QStringList{create, "INSERT INTO t VALUES " + changed} << byKey << keyK;
+        }
+        const QString binary = QStringLiteral("CREATE TABLE t(k TEXT PRIMARY KEY, v) WITHOUT ROWID");
+        // SQLite attaches only files of the same text encoding to one another.
+        QTest::newRow("keyed, UTF-16 files")
+            << QStringList{"PRAGMA encoding = 'UTF-16le'", binary, "INSERT INTO t VALUES " + values}
+            << QStringList{"PRAGMA encoding = 'UTF-16le'", binary, "INSERT INTO t VALUES " + changed} << byKey << keyK;
+        QTest::newRow("keyed, a BINARY key against a NOCASE one")
+            << QStringList{"CREATE TABLE t(k TEXT PRIMARY KEY, v)", "INSERT INTO t VALUES " + values}
+            << QStringList{"CREATE TABLE t(k TEXT COLLATE NOCASE PRIMARY KEY, v)", "INSERT INTO t VALUES " + changed} << byKey << keyK;
+        const QString nullable = QStringLiteral("CREATE TABLE t(k TEXT COLLATE NOCASE PRIMARY KEY, v)");
+        QTest::newRow("keyed, NOCASE key values not unique")
+            << QStringList{nullable, QStringLiteral("INSERT INTO t VALUES (NULL, 'x' || %1), (NULL, 0.0), ('a', 1)").arg(fill)}
+            << QStringList{nullable, QStringLiteral("INSERT INTO t VALUES (NULL, 0.0), ('A', 1)")}
+            << QStringLiteral("whole row (primary key values not unique)") << QStringList();
+        const QString pair = QStringLiteral("CREATE TABLE t(k TEXT COLLATE NOCASE, n INTEGER, v, PRIMARY KEY(n, k))");
+        QTest::newRow("keyed by two columns, one of them NOCASE")
+            << QStringList{pair, QStringLiteral("INSERT INTO t VALUES ('a', 1, 'x' || %1), ('b', 1, 2), ('a', 2, 0.0)").arg(fill)}
+            << QStringList{pair, QStringLiteral("INSERT INTO t VALUES ('A', 1, 'x' || %1), ('b', 1, 3), ('a', 2, 0.0)").arg(fill)}
+            << QStringLiteral("primary key (n, k)") << QStringList{"n", "k"};
+    }
+    void listedRowsAsSqliteHoldsThem()
+    {
+        QFETCH(QStringList, db1);
+        QFETCH(QStringList, db2);
+        QFETCH(QString, matchedBy);
+        QFETCH(QStringList, key);
+        QVERIFY(makeDatabase(path("a.db"), db1));
+        QVERIFY(makeDatabase(path("b.db"), db2));
+        const SqliteView expected(path("a.db"), path("b.db"), key);
+        QVERIFY(expected.read);
+        QVERIFY(!expected.removed.isEmpty() || !expected.added.isEmpty());
+
+        const Run run = compare(path("a.db"), path("b.db"));
+        QCOMPARE(run.err, QStringList());
+        QCOMPARE(run.exitCode, 0);
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        const QStringList line = summaryLine(workbook, "t");
+        QCOMPARE(line.mid(1, 6), (QStringList{"in both", matchedBy, "none", QString::number(expected.added.size()),
+                                             QString::number(expected.removed.size()),
+                                             QString::number(expected.changedRows)}));
+        const XlsxReader::CellRows sheet = workbook.cells(line.value(7));
+        QCOMPARE(section(sheet, "Rows removed: only in DB1"), expected.removed);
+        QCOMPARE(section(sheet, "Rows added: only in DB2"), expected.added);
+        QCOMPARE(section(sheet, "Changed values"), expected.changed);
     }
 
     // A real written as text reads as SQLite writes it, where SQLite writes all its digits:

@@ -24,10 +24,25 @@ private:
 };
 
 // The comparison program on tables of many rows: larger than its buffers, and more lines
-// than a sheet holds; and on a table of long rows, larger than the memory the program gets.
+// than a sheet holds; and on tables of long rows, keyed or not, larger than the memory the
+// program gets.
 class TestVytDbCompareLargeTables : public DbCompareTestCase
 {
     Q_OBJECT
+
+    // The program on a.db and b.db with at most 48 MB for its data: it ends well, with one
+    // table and the given progress line; sheet gets the sheet of table blobs.
+    void compareWithinLimit(const QString &progress, Rows &sheet)
+    {
+        LimitedProcess program(48 * 1024 * 1024);
+        const Run run = runIn(program, arguments(path("a.db"), path("b.db")));
+        QCOMPARE(run.err, QStringList());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.filter(QStringLiteral("] table ")), QStringList{progress});
+        const XlsxReader workbook(path("report.xlsx"));
+        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
+        sheet = workbook.rows(summaryLine(workbook, "blobs").value(7));
+    }
 
 private Q_SLOTS:
     // Tables larger than every buffer of the program (its temporary files' and SQLite's
@@ -91,17 +106,48 @@ private Q_SLOTS:
         QVERIFY(makeDatabase(path("b.db"), {blobs, rows,
             "UPDATE blobs SET data = CAST(zeroblob(1048575) || x'01' AS BLOB) WHERE rowid = 50"}));
 
-        LimitedProcess program(48 * 1024 * 1024);
-        const Run run = runIn(program, arguments(path("a.db"), path("b.db")));
-        QCOMPARE(run.err, QStringList());
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out.filter(QStringLiteral("] table ")),
-                 QStringList{"[1/1] table blobs: rows added: 1, removed: 1, changed: 0"});
-        const XlsxReader workbook(path("report.xlsx"));
-        QVERIFY2(workbook.isValid(), qPrintable(workbook.error()));
-        const Rows sheet = workbook.rows(summaryLine(workbook, "blobs").value(7));
+        Rows sheet;
+        compareWithinLimit("[1/1] table blobs: rows added: 1, removed: 1, changed: 0", sheet);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(containsInOrder(sheet, {{"Rows removed: only in DB1 (1)"}, {"n", "data"}, {"0"},
                                         {"Rows added: only in DB2 (1)"}, {"n", "data"}, {"0"}}));
+        QCOMPARE(sectionMismatch(sheet), QString());
+    }
+
+    // Keyed tables of 60 rows of a 1 MB blob, larger than the memory the program gets,
+    // whose key's order no index gives (a collation other than BINARY, text stored as
+    // UTF-16): only the terms of the keys and rows are sorted, so that memory follows the
+    // longest row here too. One row changed in its last byte, one key differing in case
+    // only: a removed and an added row.
+    void keyedLongRowsInBoundedMemory_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("RTRIM key") << "UTF-8" << "blobs(k TEXT COLLATE RTRIM PRIMARY KEY, data BLOB)";
+        QTest::newRow("NOCASE key, without rowid") << "UTF-8" << "blobs(k TEXT COLLATE NOCASE PRIMARY KEY, data BLOB) WITHOUT ROWID";
+        QTest::newRow("UTF-16 file") << "UTF-16le" << "blobs(k TEXT PRIMARY KEY, data BLOB)";
+    }
+    void keyedLongRowsInBoundedMemory()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer maps more memory of its own than the limit");
+#endif
+        QFETCH(QString, encoding);
+        QFETCH(QString, table);
+        QVERIFY(makeDatabase(path("a.db"), {"PRAGMA encoding = '" + encoding + "'", "CREATE TABLE " + table,
+            numbers(60) + "INSERT INTO blobs SELECT printf('k%03d', i), zeroblob(1048576) FROM n"}));
+        QVERIFY(QFile::copy(path("a.db"), path("b.db")));
+        QVERIFY(makeDatabase(path("b.db"), {"UPDATE blobs SET data = CAST(zeroblob(1048575) || x'01' AS BLOB) WHERE k = 'k050'",
+                                            "UPDATE blobs SET k = 'K007' WHERE k = 'k007'"}));
+
+        Rows sheet;
+        compareWithinLimit("[1/1] table blobs: rows added: 1, removed: 1, changed: 1", sheet);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(containsInOrder(sheet, {{"Changed values (values: 1, rows: 1)"}, {"Key"}, {"k=k050", "data"},
+                                        {"Rows removed: only in DB1 (1)"}, {"k", "data"}, {"k007"},
+                                        {"Rows added: only in DB2 (1)"}, {"k", "data"}, {"K007"}}));
         QCOMPARE(sectionMismatch(sheet), QString());
     }
 
