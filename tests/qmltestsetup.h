@@ -4,9 +4,12 @@
 #include "qmlregistration.h"
 #include "qmlwarningguard.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QObject>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -16,7 +19,10 @@
 // AppTools module, so that test documents see what the program's documents see. Test
 // documents import the program's folders from the resources, e.g. import "qrc:/Components".
 // Every warning that names a QML document of the program or of the test fails the run
-// (QmlWarningGuard).
+// (QmlWarningGuard). The documents see primarySelection: whether the platform has the
+// primary selection that a middle click pastes (X11 has, Windows and offscreen have not),
+// and editRuns: how many random edit sequences a test runs, from PELKO_EDIT_RUNS (0 when
+// unset: the test's own number).
 class QmlTestSetup : public QObject
 {
     Q_OBJECT
@@ -47,6 +53,10 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->rootContext()->setContextProperty(QStringLiteral("primarySelection"),
+                                                  QGuiApplication::clipboard()->supportsSelection());
+        engine->rootContext()->setContextProperty(QStringLiteral("editRuns"),
+                                                  qEnvironmentVariableIntValue("PELKO_EDIT_RUNS"));
         QmlWarningGuard::attach();
         connect(engine, &QQmlEngine::warnings, this, [](const QList<QQmlError> &warnings) {
             for (const QQmlError &warning : warnings)

@@ -5,10 +5,16 @@ import "../Theme"
 
 // The single-line input of every form: an underline that turns red while the validator
 // rejects the text, and a Cut/Copy/Paste menu that acts on the selection the user made
-// before the menu took the focus. A form that must treat pasted text before the validator
-// sees it sets handlesPaste: Ctrl+V, Shift+Insert, the menu's "Paste" and a middle click
-// (the primary selection, pasted where the click lands) then emit pasteRequested() with
-// the text instead of pasting, and the form puts what it makes of it in with pasteText().
+// before the menu took the focus.
+// A field that cleans its input (cleansInput) drops blanks and raises lower case in what
+// is typed, before the field sees it, and in what is pasted, which is judged as the
+// cleaned text; the cursor and the undo history stay as for the capitals typed.
+// A form that must treat pasted text itself sets handlesPaste instead: every way of
+// pasting then emits pasteRequested() with the text, and the form puts what it makes of
+// it in with pasteText().
+// Ctrl+V, Shift+Insert, the menu's "Paste" and a middle click (the primary selection,
+// pasted where the click lands) take the same road; a paste goes over the selection the
+// field shows, or at the cursor.
 TextField {
     id: root
 
@@ -16,6 +22,7 @@ TextField {
     property bool showUndeline: true
     property color backgroundColor: "white"
     property bool handlesPaste: false
+    property bool cleansInput: false
 
     signal pasteRequested(string pasted)
 
@@ -27,21 +34,31 @@ TextField {
     }
 
     function userPaste() {
-        if (handlesPaste)
-            pasteRequested(clipboardText())
+        if (priv.ownPaste)
+            takePaste(clipboardText())
         else
             paste()
     }
 
-    // The text the field would hold with pasted in place of the selection, or at the cursor.
-    function textWith(pasted) {
-        return text.slice(0, selectionStart) + pasted + text.slice(selectionEnd)
+    function takePaste(pasted) {
+        if (cleansInput)
+            pasteText(cleaner.clean(pasted))
+        else
+            pasteRequested(pasted)
     }
 
-    // Whether the validator (the field's own unless one is given) lets candidate in as the
-    // field's whole text: an intermediate text is let in, an invalid one is taken back.
-    function letsIn(candidate, validator) {
-        judge.validator = validator !== undefined ? validator : root.validator
+    // The selection the field shows, as [start, end]. Right after Ctrl+Z selectionStart
+    // and selectionEnd can still hold the cursor of before, while the cursor and the
+    // selection's anchor that the input method is told are those on screen.
+    function shownSelection() {
+        var anchor = inputMethodQuery(Qt.ImAnchorPosition, undefined)
+        return [Math.min(anchor, cursorPosition), Math.max(anchor, cursorPosition)]
+    }
+
+    // Whether the validator lets candidate in as the field's whole text: an intermediate
+    // text is let in, an invalid one is taken back.
+    function letsIn(candidate) {
+        judge.validator = root.validator
         judge.text = ""
         judge.insert(0, candidate)
         var taken = judge.text === candidate
@@ -49,18 +66,17 @@ TextField {
         return taken
     }
 
-    // Puts pasted in place of the selection, or at the cursor, when the validator (as in
-    // letsIn) lets the resulting text in, and tells whether it did. It is one edit, which
-    // Ctrl+Z takes back whole, and the steps before it stay in the undo history; the cursor
-    // ends after it.
-    function pasteText(pasted, validator) {
-        var start = selectionStart
-        var end = selectionEnd
-        if (pasted === "" || !letsIn(textWith(pasted), validator))
+    // Puts pasted in place of the selection the field shows, or at the cursor, when the
+    // validator lets the resulting text in, and tells whether it did. It is one edit, which
+    // Ctrl+Z takes back whole, bringing the selection back; the steps before and after it
+    // stay apart in the undo history. The cursor ends after it.
+    function pasteText(pasted) {
+        var range = shownSelection()
+        var start = range[0]
+        var end = range[1]
+        if (pasted === "" || !letsIn(text.slice(0, start) + pasted + text.slice(end)))
             return false
-        // A move of the cursor closes the undo step before the paste.
-        if (text.length > 0)
-            cursorPosition = cursorPosition === 0 ? text.length : 0
+        closeUndoStep()
         // The text between the two steps is no one's to judge. With the insertion first it
         // is longer than the text before and after, so the forms' handlers, which act on an
         // empty text and on one of a single character, never see it as such.
@@ -70,7 +86,38 @@ TextField {
         remove(start, end)
         root.validator = own
         cursorPosition = start + pasted.length
+        closeUndoStep()
         return true
+    }
+
+    // Ends the undo step of the edits before, so that the next edit made from code is
+    // undone by itself, as Qt's own paste is: a move of the cursor ends it, and so does
+    // clear() on the empty field. The selection shown stays.
+    function closeUndoStep() {
+        if (text.length === 0) {
+            clear()
+            return
+        }
+        var cursor = cursorPosition
+        var anchor = inputMethodQuery(Qt.ImAnchorPosition, undefined)
+        cursorPosition = cursor === 0 ? text.length : 0
+        if (anchor !== cursor)
+            select(anchor, cursor)
+        else
+            cursorPosition = cursor
+    }
+
+    // Cleans a text that came in neither typed nor pasted (set by a binding or from code),
+    // the cursor after the same characters as before. The forms call it on every change.
+    function cleanUp() {
+        if (!cleansInput)
+            return
+        var clean = cleaner.clean(text)
+        if (clean === text)
+            return
+        var at = cleaner.clean(text.slice(0, cursorPosition)).length
+        text = clean
+        cursorPosition = at
     }
 
     font.pixelSize: pixelSize
@@ -83,6 +130,13 @@ TextField {
         property int savedSelectionStart: 0
         property int savedSelectionEnd: 0
         property bool contextMenuOpened: false
+        readonly property bool ownPaste: root.handlesPaste || root.cleansInput
+    }
+
+    TypingCleaner {
+        id: cleaner
+        target: root
+        enabled: root.cleansInput
     }
 
     background: Rectangle {
@@ -107,9 +161,9 @@ TextField {
     }
 
     Keys.onPressed: {
-        if (handlesPaste && event.matches(StandardKey.Paste)) {
+        if (priv.ownPaste && event.matches(StandardKey.Paste)) {
             event.accepted = true
-            pasteRequested(clipboardText())
+            takePaste(clipboardText())
         }
     }
 
@@ -130,7 +184,7 @@ TextField {
 
     MouseArea {
         anchors.fill: parent
-        acceptedButtons: root.handlesPaste ? Qt.RightButton | Qt.MiddleButton : Qt.RightButton
+        acceptedButtons: priv.ownPaste ? Qt.RightButton | Qt.MiddleButton : Qt.RightButton
         preventStealing: true
         onClicked: {
             if (mouse.button === Qt.RightButton)
@@ -150,7 +204,7 @@ TextField {
         }
         onReleased: {
             if (mouse.button === Qt.MiddleButton)
-                root.pasteRequested(AppContext.clipboard.selectionText())
+                root.takePaste(AppContext.clipboard.selectionText())
         }
     }
 
@@ -158,9 +212,11 @@ TextField {
         id: contextMenu
         objectName: "contextMenu"
 
+        // The selection is kept as select() takes it back, from its anchor to the cursor,
+        // so that the cursor stays at the end where it was.
         onAboutToShow: {
-            priv.savedSelectionStart = root.selectionStart
-            priv.savedSelectionEnd = root.selectionEnd
+            priv.savedSelectionStart = root.inputMethodQuery(Qt.ImAnchorPosition, undefined)
+            priv.savedSelectionEnd = root.cursorPosition
             priv.contextMenuOpened = true
         }
         onAboutToHide: {

@@ -56,24 +56,16 @@ Item {
                 Layout.fillWidth: true
                 placeholderText: qsTr("Input a valid code...")
                 inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhDigitsOnly
-                // An empty field takes any first character, as after the program's start;
-                // from the first one-character text on, the decoder's expression judges.
-                validator: RegExpValidator {
-                    regExp: codeInput.fresh ? /.*/ : AppContext.warrantyCode.regexExpr
-                }
-                handlesPaste: true
-                onPasteRequested: codeInput.paste(pasted)
+                // Every text is judged by the expression of its first character, as
+                // typing it into the empty field would be; blanks and lower case are
+                // cleaned where they are typed or pasted.
+                validator: AppContext.warrantyCode.codeValidator
+                cleansInput: true
 
-                // Writing the text back runs this handler again until nothing changes.
                 onTextChanged: {
                     root.state = ""
-                    text = text.replace(/\s+/g, "")
-                    text = text.toUpperCase()
+                    cleanUp()
                     AppContext.warrantyCode.fieldChanged(text)
-                    if (text.length === 0)
-                        codeInput.fresh = true
-                    else if (text.length === 1)
-                        codeInput.fresh = false
                 }
             }
             Text {
@@ -149,37 +141,6 @@ Item {
                 }
             }
         }
-    }
-
-    // What is pasted into the code field is cleaned as the field's handler cleans a text
-    // (no white space, capitals) and judged as typing the cleaned text would be: into the
-    // empty field, or over all of its text, by the expression that the first character
-    // switches to, which the paste then switches as typing that character does; anywhere
-    // else by the field's expression. What is refused leaves the field as it was.
-    QtObject {
-        id: codeInput
-
-        // No one-character text has switched the decoder's expression since the field was
-        // last empty.
-        property bool fresh: true
-
-        function paste(pasted) {
-            var field = warrantyCodeField
-            var cleaned = pasted.replace(/\s+/g, "").toUpperCase()
-            if (field.selectionStart > 0 || field.selectionEnd < field.text.length) {
-                field.pasteText(cleaned)
-                return
-            }
-            firstExpression.regExp = AppContext.warrantyCode.expressionFor(cleaned)
-            if (!field.pasteText(cleaned, firstExpression))
-                return
-            AppContext.warrantyCode.fieldChanged(cleaned.charAt(0))
-            fresh = false
-        }
-    }
-
-    RegExpValidator {
-        id: firstExpression
     }
 
     Text {

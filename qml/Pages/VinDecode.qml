@@ -101,16 +101,13 @@ Item {
                     placeholderText: qsTr("Input a VIN...")
                     inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhDigitsOnly
                     validator: RegExpValidator { regExp: root.vinDecode.regexExpr }
-                    // A paste is judged as the handler below leaves it: without white
-                    // space and in capitals.
-                    handlesPaste: true
-                    onPasteRequested: pasteText(pasted.replace(/\s+/g, "").toUpperCase())
+                    // Blanks and lower case are cleaned where they are typed or pasted; a
+                    // paste is judged as its cleaned text.
+                    cleansInput: true
 
-                    // Writing the text back runs this handler again until nothing changes.
                     onTextChanged: {
                         root.state = ""
-                        text = text.replace(/\s+/g, "")
-                        text = text.toUpperCase()
+                        cleanUp()
                         root.vinDecode.vin = text
                     }
                 }

@@ -12,6 +12,7 @@
 #include "pelkowarrantycodedata.h"
 #include "refrigeranttype.h"
 #include "servicetype.h"
+#include "typingcleaner.h"
 #include "unitconv.h"
 #include "vindecode.h"
 
@@ -27,6 +28,7 @@ void QmlRegistration::registerTypes()
     qmlRegisterType<ServiceType>(uri, 1, 0, "ServiceType");
     qmlRegisterType<RefrigerantType>(uri, 1, 0, "RefrigerantType");
     qmlRegisterType<UnitConv>(uri, 1, 0, "UnitConv");
+    qmlRegisterType<TypingCleaner>(uri, 1, 0, "TypingCleaner");
     qmlRegisterUncreatableType<VinDecode>(uri, 1, 0, "VinDecode", QStringLiteral("register the VinDecode class to qml"));
     qmlRegisterUncreatableType<CReportProc>(uri, 1, 0, "CReportProc", QStringLiteral("register the CReportProc class to qml"));
     qmlRegisterUncreatableType<CReportCounter>(uri, 1, 0, "CReportCounter",

@@ -1,6 +1,7 @@
 #include "pelkowarrantycode.h"
 
 #include "protectedkeystore.h"
+#include "servicecodevalidator.h"
 
 #include <QDate>
 
@@ -54,6 +55,7 @@ PelkoWarrantyCode::PelkoWarrantyCode(const DecoderConfig &config, QObject *paren
     , m_defaultKey(config.defaultKey)
     , m_weights(config.weights)
     , m_keyStore(std::make_unique<ProtectedKeyStore>())
+    , m_codeValidator(new ServiceCodeValidator(this, this))
 {
     qRegisterMetaType<PelkoWarrantyCodeData *>();
     loadSettings();

@@ -10,6 +10,7 @@
 #include <memory>
 
 class ProtectedKeyStore;
+class QValidator;
 
 // Decodes the 18-character service code of a VYT service unit. While the user types it
 // supplies the expression that validates the code field (switched by the code version);
@@ -21,6 +22,7 @@ class PelkoWarrantyCode : public QObject
     Q_PROPERTY(QRegExp regexExpr READ regexExpr NOTIFY regexExprChanged FINAL)
     Q_PROPERTY(QString defaultKey READ defaultKey NOTIFY defaultKeyChanged FINAL)
     Q_PROPERTY(QString lastUsedKey READ lastUsedKey WRITE setLastUsedKey NOTIFY lastUsedKeyChanged FINAL)
+    Q_PROPERTY(QValidator *codeValidator READ codeValidator CONSTANT FINAL)
 
 public:
     // Error codes of decodeError.
@@ -36,6 +38,8 @@ public:
     QString lastUsedKey() const { return m_lastUsedKey; }
     // Stores and persists a key that differs from the current one.
     void setLastUsedKey(const QString &key);
+    // The code field's validator: every text judged by the expression of its first character.
+    QValidator *codeValidator() const { return m_codeValidator; }
 
     // Answers within the call with exactly one decodedData or decodeError.
     Q_INVOKABLE void decodeCode(const QString &data, const QString &key);
@@ -76,4 +80,5 @@ private:
     const QString m_defaultKey;
     const DecoderConfig::Weights m_weights;
     std::unique_ptr<ProtectedKeyStore> m_keyStore;
+    QValidator *m_codeValidator;
 };

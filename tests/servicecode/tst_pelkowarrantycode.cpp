@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QValidator>
 #include <QtTest>
 
 #include <memory>
@@ -405,6 +406,51 @@ private Q_SLOTS:
         QCOMPARE(expression.patternSyntax(), QRegExp::RegExp);
         QCOMPARE(spy.count(), 0);
         QCOMPARE(decoder.regexExpr().pattern(), QStringLiteral("\\d[^0-9A-Za-z]$"));
+    }
+
+    // The code field's validator judges each text by its own first character, whatever
+    // expression the decoder holds: as typing the text into the empty field would.
+    void codeValidator_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("state");
+        const int acceptable = QValidator::Acceptable, intermediate = QValidator::Intermediate,
+                  invalid = QValidator::Invalid;
+        const QString code = QStringLiteral("0ABCDEFGHJK1234567");
+        QTest::newRow("empty") << "7" << "" << acceptable;
+        QTest::newRow("0 alone") << "Z" << "0" << intermediate;
+        QTest::newRow("part of a code") << "Z" << "0AB" << intermediate;
+        QTest::newRow("a whole code") << "7" << code << acceptable;
+        QTest::newRow("a whole code in lower case, blanks after") << "Z" << code.toLower() + "  " << acceptable;
+        QTest::newRow("a symbol too many") << "Z" << code + "X" << invalid;
+        QTest::newRow("I after 0") << "Z" << "0I" << invalid;
+        QTest::newRow("a sign after 0") << "Z" << "0AB!" << invalid;
+        QTest::newRow("another version alone") << "0" << "7" << intermediate;
+        QTest::newRow("another version and a sign") << "0" << "7-" << acceptable;
+        QTest::newRow("another version and a symbol") << "Z" << "7A" << invalid;
+        QTest::newRow("a hexadecimal letter alone") << "Z" << "A" << intermediate;
+        QTest::newRow("a hexadecimal letter and a sign") << "Z" << "A-" << invalid;
+        QTest::newRow("a sign first") << "0" << "!0ABC IOQ" << acceptable;
+        QTest::newRow("a letter first") << "0" << "X" + code << acceptable;
+    }
+
+    void codeValidator()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, text);
+        QFETCH(int, state);
+        PelkoWarrantyCode decoder(m_config, nullptr);
+        decoder.fieldChanged(held);
+        const QString before = decoder.regexExpr().pattern();
+        QValidator *validator = decoder.codeValidator();
+        QVERIFY(validator);
+        QString input = text;
+        int pos = input.size();
+        QCOMPARE(int(validator->validate(input, pos)), state);
+        QCOMPARE(input, text);
+        // Judging switches nothing.
+        QCOMPARE(decoder.regexExpr().pattern(), before);
     }
 
     void lastUsedKeyPersists()

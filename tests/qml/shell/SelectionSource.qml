@@ -29,6 +29,13 @@ Row {
         font.pixelSize: 8
     }
 
+    // Ends the test as skipped where the platform has no primary selection (Windows, the
+    // offscreen platform): there a middle click pastes nothing.
+    function skipUnlessSupported() {
+        if (!primarySelection)
+            test.skip("no primary selection on this platform, so a middle click pastes nothing")
+    }
+
     // Selects the value with the mouse and tells whether it arrived as the selection. As
     // with the clipboard, the program's last known X server time can be older than another
     // client's claim; every call renames the window for a fresh one. Use it as

@@ -170,6 +170,7 @@ Item {
             verify(field.activeFocus)
             keyClick(Qt.Key_Home)
             if (data.way === "middle click") {
+                selection.skipUnlessSupported()
                 tryVerify(function() { return selection.put(" x\ty ") })
                 mouseClick(field, end.x + 20, end.y + end.height / 2, Qt.MiddleButton)
                 verify(field.activeFocus)

@@ -57,6 +57,13 @@ Item {
         value: 1000
     }
 
+    EditRun {
+        id: editRun
+        test: testCase
+        clipboard: clipboard
+        selection: selection
+    }
+
     SignalSpy {
         id: decodedSpy
         target: AppContext.warrantyCode
@@ -218,9 +225,9 @@ Item {
             pasteInto(field, pasted)
             compare(field.text, expected)
             if (data.text === "") {
-                // The code's version switched the field to the version-0 expression, which
+                // The code's version puts the field under the version-0 expression, which
                 // the whole code satisfies, so Decode runs.
-                compare(field.validator.regExp.source, codePattern)
+                compare(judgingPattern(field), codePattern)
                 layout.click(child("decodeButton"))
                 compare(decodedSpy.count, 1)
                 compare(page.state, "displayData")
@@ -350,10 +357,21 @@ Item {
         readonly property string codePattern: "([0-9ABCDEFGHJKLMNPRSTUVWXYabcdefghjklmnprstuvwxy]{18}\\s*|^$)"
         readonly property string otherPattern: "\\d[^0-9A-Za-z]$"
 
+        // The expression that judges the field's text, told by what the field lets in after
+        // the text's first character: a symbol and a sign (".*"), only a symbol (the version-0
+        // expression) or only a sign (the expression of other versions).
+        function judgingPattern(field) {
+            var first = field.text.charAt(0)
+            var symbol = field.letsIn(first + "A")
+            var sign = field.letsIn(first + "!")
+            return symbol && sign ? ".*" : symbol ? codePattern : sign ? otherPattern : "neither"
+        }
+
         // Puts the value where the way pastes from and pastes it into the field: the clipboard
         // for the keys and the menu, the primary selection for a middle click at the text's end.
         function pasteValue(way, field, value) {
             if (way === "middle click") {
+                selection.skipUnlessSupported()
                 tryVerify(function () { return selection.put(value) })
                 mouseClick(field, field.width - 5, field.height / 2, Qt.MiddleButton)
                 verify(field.activeFocus)
@@ -417,8 +435,9 @@ Item {
                   pattern: codePattern, red: false, decoded: "record" },
                 { tag: "C1, then Backspace", steps: [["paste", c1], ["key", Qt.Key_Backspace]], text: c1.substr(0, 17),
                   pattern: codePattern, red: true, decoded: "nothing" },
-                { tag: "C1, then Home and !", steps: [["paste", c1], ["key", Qt.Key_Home], ["type", "!"]], text: c1,
-                  pattern: codePattern, red: false, decoded: "record" },
+                // A sign first puts the text under ".*", as typing it first does.
+                { tag: "C1, then Home and !", steps: [["paste", c1], ["key", Qt.Key_Home], ["type", "!"]], text: "!" + c1,
+                  pattern: ".*", red: false, decoded: "error" },
                 { tag: "C1 at the end of a pasted C1", steps: [["paste", c1], ["key", Qt.Key_End], ["paste", c1]],
                   text: c1, pattern: codePattern, red: false, decoded: "record" },
                 { tag: "C1 in groups and lower case", steps: [["paste", spaced(c1)]], text: c1,
@@ -475,7 +494,7 @@ Item {
         function test_pasteJudgedAsTyped(data) {
             var field = runSteps(data.way, data.steps)
             compare(field.text, data.text)
-            compare(field.validator.regExp.source, data.pattern)
+            compare(judgingPattern(field), data.pattern)
             compare(child("codeErrorText").visible, data.red)
             compare(field.acceptableInput, !data.red)
             layout.click(child("decodeButton"))
@@ -518,7 +537,93 @@ Item {
             // The emptied field takes any first character again.
             typeInto(field, "7")
             compare(field.text, "7")
-            compare(field.validator.regExp.source, otherPattern)
+            compare(judgingPattern(field), otherPattern)
+        }
+
+        // What typing leaves in the code field: the empty text and one character always;
+        // after a 0 up to 17 more code symbols; after another version's digit one sign; after
+        // anything else anything.
+        readonly property var codeRules: ({
+            typeable: function (text) {
+                if (text.length <= 1)
+                    return true
+                var first = text.charAt(0)
+                if (first === "0")
+                    return /^0[0-9A-HJ-NPR-Y]{1,17}$/.test(text)
+                if (/[0-9A-F]/.test(first))
+                    return /^\d[^0-9A-Za-z]$/.test(text)
+                return true
+            },
+            acceptable: function (text) {
+                var first = text.charAt(0)
+                if (text === "")
+                    return true
+                if (first === "0")
+                    return /^0[0-9A-HJ-NPR-Y]{17}$/.test(text)
+                if (/[0-9A-F]/.test(first))
+                    return /^\d[^0-9A-Za-z]$/.test(text)
+                return true
+            }
+        })
+
+        function startEditRun() {
+            editRun.field = child("warrantyCodeField")
+            editRun.errorMark = child("codeErrorText")
+            editRun.rules = codeRules
+        }
+
+        // Sequences of edits through keys and the mouse, each step checked against what
+        // typing reaches and, where given, the text and the selection it leaves. A paste
+        // goes over the selection shown, also right after Ctrl+Z; Ctrl+Z and redo bring
+        // back only texts the field held, judged by their own first character; a lower-case
+        // letter typed inside the text stays where it was typed, undone by one Ctrl+Z.
+        function test_editSequences_data() {
+            var c = code1()
+            var cases = [
+                { tag: "a paste over XYZ selected again by Ctrl+Z", ways: 3, decoded: "record", steps: [
+                    ["type", "xyz", null, "XYZ"], ["selectAll", null, null, "XYZ", "XYZ"], ["key", Qt.Key_Delete, null, ""],
+                    ["undo", null, null, "XYZ", "XYZ"], ["paste", c, "WAY", c]] },
+                { tag: "a paste over AB selected again by Ctrl+Z", ways: 3, decoded: "error", steps: [
+                    ["type", "XYZAB"], ["shift", Qt.Key_Left], ["shift", Qt.Key_Left, null, "XYZAB", "AB"],
+                    ["type", "1234", null, "XYZ1234"], ["undo", null, null, "XYZAB", "AB"], ["paste", "q", "WAY", "XYZQ"]] },
+                { tag: "Ctrl+Z after a paste into the field emptied by Delete", ways: 4, decoded: "record", steps: [
+                    ["type", "xy!"], ["selectAll"], ["key", Qt.Key_Delete, null, ""], ["paste", c, "WAY", c],
+                    ["undo", null, null, ""], ["undo", null, null, "XY!", "XY!"], ["redo", null, null, ""],
+                    ["redo", null, null, c], ["type", "ioq", null, c]] },
+                { tag: "Ctrl+Z of a 0 typed over two signs", ways: 0, decoded: "error", steps: [
+                    ["type", "!!"], ["selectAll"], ["type", "0", null, "0"], ["undo", null, null, "!!", "!!"],
+                    ["key", Qt.Key_End], ["type", "ioq", null, "!!IOQ"]] },
+                { tag: "Ctrl+Z of a Backspace after a pasted code", ways: 4, decoded: "record", steps: [
+                    ["paste", c, "WAY", c], ["key", Qt.Key_Backspace, null, c.substr(0, 17)], ["undo", null, null, c],
+                    ["undo", null, null, ""], ["redo", null, null, c]] },
+                { tag: "lower case typed inside the text", ways: 0, decoded: "error", steps: [
+                    ["type", "0abc", null, "0ABC"], ["key", Qt.Key_Home], ["key", Qt.Key_Right], ["type", "d", null, "0DABC"],
+                    ["type", "e", null, "0DEABC"], ["undo", null, null, "0ABC"], ["undo", null, null, ""]] },
+                { tag: "a blank typed over a selection", ways: 0, decoded: "nothing", steps: [
+                    ["type", "0ab"], ["shift", Qt.Key_Left, null, "0AB", "B"], ["type", " ", null, "0AB", "B"]] },
+                { tag: "a sign and a symbol typed inside a code", ways: 0, decoded: "nothing", steps: [
+                    ["type", "0p"], ["key", Qt.Key_Home], ["key", Qt.Key_Right], ["type", "i", null, "0P"],
+                    ["type", "-", null, "0P"], ["type", "7", null, "07P"]] }
+            ]
+            return editRun.rows(cases)
+        }
+
+        function test_editSequences(data) {
+            startEditRun()
+            editRun.runSteps(data.steps, data.tag)
+            layout.click(child("decodeButton"))
+            compare(decodedSpy.count, data.decoded === "record" ? 1 : 0)
+            compare(errorSpy.count, data.decoded === "error" ? 1 : 0)
+        }
+
+        // Random sequences of ordinary edits, each checked step by step and typed again in
+        // capitals, which must leave the same texts, cursors and selections.
+        function test_randomEdits() {
+            startEditRun()
+            var c = code1()
+            var typed = ["0", "0", "0", "1", "7", "a", "b", "d", "x", "y", "p", "I", "O", "!", "-", " ", "5", "e"]
+            var pasted = [c, spaced(c), c.toLowerCase(), code2(), "xyz", "0ab", " 7- ", "IOQ", c + "XY", "a b\nc"]
+            editRun.runRandom(20261216, editRuns > 0 ? editRuns : 100, 8, typed, pasted)
         }
 
         function test_decodeNeedsAcceptableFields_data() {
@@ -580,7 +685,9 @@ Item {
             tryCompare(display, "opacity", 1, 10000)
             verify(findChild(display, "noServiceChip").visible)
             verify(findChild(display, "r134aChip").visible)
-            typeInto(child("warrantyCodeField"), "1")
+            // A nineteenth symbol is refused; a Backspace is an edit.
+            layout.click(child("warrantyCodeField"))
+            keyClick(Qt.Key_Backspace)
             verify(!display.visible)
         }
 

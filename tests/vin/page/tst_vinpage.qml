@@ -57,6 +57,13 @@ Item {
         anchors.bottom: parent.bottom
     }
 
+    EditRun {
+        id: editRun
+        test: testCase
+        clipboard: clipboard
+        selection: selection
+    }
+
     LayoutWait {
         id: layout
         test: testCase
@@ -292,6 +299,7 @@ Item {
         // click at the end of the field.
         function pasteVin(way, field, value) {
             if (way === "middle click") {
+                selection.skipUnlessSupported()
                 tryVerify(function () { return selection.put(value) })
                 mouseClick(field, field.width - 5, field.height / 2, Qt.MiddleButton)
                 verify(field.activeFocus)
@@ -372,6 +380,61 @@ Item {
             compare(field.text, "2011")
             compare(vd.modelYear, "2011")
             compare(stored.value("modelyear"), "2011")
+        }
+
+        // What typing leaves in the VIN field: up to 17 letters, digits, * and !.
+        readonly property var vinRules: ({
+            typeable: function (text) { return /^[A-Z0-9*!]{0,17}$/.test(text) },
+            acceptable: function (text) { return /^[A-Z0-9*!]{17}$/.test(text) }
+        })
+
+        function startEditRun() {
+            editRun.field = helper.child(page, "vinField")
+            editRun.errorMark = helper.child(page, "vinErrorText")
+            editRun.rules = vinRules
+        }
+
+        // Sequences of edits through keys and the mouse, each step checked against what
+        // typing reaches: a paste goes over the selection shown, also right after Ctrl+Z, and
+        // a lower-case letter typed inside the VIN stays where it was typed.
+        function test_vinEditSequences_data() {
+            var vin = "1HGCM82633A004352"
+            var cases = [
+                { tag: "a paste over ABC selected again by Ctrl+Z", ways: 3, steps: [
+                    ["type", "abc", null, "ABC"], ["selectAll"], ["key", Qt.Key_Delete, null, ""],
+                    ["undo", null, null, "ABC", "ABC"], ["paste", "xy", "WAY", "XY"]] },
+                { tag: "a VIN over 16 characters selected again by Ctrl+Z", ways: 3, steps: [
+                    ["type", "1hgcm82633a00435"], ["selectAll"], ["key", Qt.Key_Delete, null, ""],
+                    ["undo", null, null, "1HGCM82633A00435", "1HGCM82633A00435"], ["paste", " 1hg cm82633a004352", "WAY", vin]] },
+                { tag: "Ctrl+Z of a Backspace after a pasted VIN", ways: 4, steps: [
+                    ["paste", vin.toLowerCase(), "WAY", vin], ["key", Qt.Key_Backspace, null, vin.substr(0, 16)],
+                    ["undo", null, null, vin], ["undo", null, null, ""], ["redo", null, null, vin]] },
+                { tag: "lower case typed inside the VIN", ways: 0, steps: [
+                    ["type", "1hg", null, "1HG"], ["key", Qt.Key_Home], ["key", Qt.Key_Right], ["type", "c", null, "1CHG"],
+                    ["type", "m", null, "1CMHG"], ["undo", null, null, "1HG"], ["redo", null, null, "1CMHG"]] }
+            ]
+            return editRun.rows(cases)
+        }
+
+        function test_vinEditSequences(data) {
+            startEditRun()
+            editRun.runSteps(data.steps, data.tag)
+            var field = helper.child(page, "vinField")
+            compare(vd.vin, field.text)
+            compare(helper.child(page, "requestButton").enabled, vinRules.acceptable(field.text))
+            // The request goes out only for an acceptable VIN.
+            layout.click(helper.child(page, "requestButton"))
+            compare(page.state, vinRules.acceptable(field.text) ? "startSingle" : "")
+        }
+
+        // Random sequences of ordinary edits, each checked step by step and typed again in
+        // capitals, which must leave the same texts, cursors and selections.
+        function test_vinRandomEdits() {
+            startEditRun()
+            var vin = "1HGCM82633A004352"
+            var typed = ["1", "h", "g", "c", "M", "*", "!", " ", "-", "z", "9", "a"]
+            var pasted = [vin, vin.toLowerCase(), " 1hg cm826 33a004352 ", vin + "9", "xy", "5UXWX7C5*BA", "a-b"]
+            editRun.runRandom(46, editRuns > 0 ? editRuns : 40, 8, typed, pasted)
         }
 
         function test_enabledRule_data() {
