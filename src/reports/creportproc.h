@@ -170,6 +170,8 @@ private Q_SLOTS:
     void setProcessDeleteStartedState();
     void setProcessDeleteFinishedState();
     void setExportFailure(int type, const QString &reason);
+    // The page's request to delete all data: passed to the deletion worker, or held while
+    // a stopped run's files still write.
     void forwardDeleteRequest();
 
 private:

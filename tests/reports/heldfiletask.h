@@ -35,7 +35,8 @@ public:
         release();
         // Waited for without waitForDone, which would end the pool's threads here, and with
         // them their database connections, on the wrong thread.
-        QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000);
+        if (!QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000))
+            qWarning("HeldFileTask: files still under way after a minute");
         CReportProc::setFileTaskHook({});
     }
     HeldFileTask(const HeldFileTask &) = delete;
