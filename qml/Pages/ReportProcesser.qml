@@ -13,8 +13,9 @@ import "../Theme"
 // controller. The page state follows the controller's signals and is taken from its
 // processState when the page is created, so a reopened page shows a running job. While an
 // export or a deletion runs, the page shows that one; when it ends, the page shows what
-// still runs (a run that went on meanwhile) or that it has ended. An export that failed
-// shows its reason in red in the status text's place.
+// still runs (a run that went on meanwhile) or that it has ended. A stopped run shows its
+// stopping look, with nothing to press, until its last file has ended. An export that
+// failed shows its reason in red in the status text's place.
 Rectangle {
     id: root
 
@@ -76,6 +77,8 @@ Rectangle {
             return "processSuspended"
         case CReportProc.PROC_PROCESSING:
             return "processProcessing"
+        case CReportProc.PROC_CANCELLED:
+            return "processStopping"
         case CReportProc.PROC_FINISHED:
         case CReportProc.PROC_EXP_END:
         case CReportProc.PROC_EXPCSV_END:
@@ -143,6 +146,7 @@ Rectangle {
         function onCollectingFileStarted() { root.followRun("processIndeterminate") }
         function onCollectingFileFinished() { root.followRun("processProcessing") }
         function onProcessingPaused() { root.followRun("processSuspended") }
+        function onProcessingCancelled() { root.followRun("processStopping") }
         function onProcessingFinished() { root.followRun("processFinished") }
         function onExportStarted(type) { root.state = "processIndeterminate" }
         // The controller is back in the state of what still runs, or in the end state.
@@ -532,6 +536,16 @@ Rectangle {
             PropertyChanges { target: deleteButton; enabled: false }
             PropertyChanges { target: resumeButton; visible: true }
             PropertyChanges { target: stopButton; visible: true }
+        },
+        // STOP was pressed and the files under way still end: nothing can be started, and
+        // PAUSE and STOP no longer act.
+        State {
+            name: "processStopping"
+            PropertyChanges { target: progressBar; indeterminate: false; value: root.reportsProc.progressValue }
+            PropertyChanges { target: updateButton; enabled: false }
+            PropertyChanges { target: kpiExportButton; enabled: false }
+            PropertyChanges { target: allExportButton; enabled: false }
+            PropertyChanges { target: deleteButton; enabled: false }
         },
         State {
             name: "processFinished"

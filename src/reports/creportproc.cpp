@@ -2,7 +2,6 @@
 
 #include "creportcounter.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QSettings>
@@ -114,7 +113,12 @@ void CReportProc::makeConnections()
     connect(this, &CReportProc::processingStarted, this, &CReportProc::setProcessStartedState);
     connect(this, &CReportProc::processingFinished, this, &CReportProc::setProcessFinishedState);
     connect(&m_watcher, &QFutureWatcher<bool>::canceled, this, &CReportProc::setProcessCancelledState);
-    connect(&m_watcher, &QFutureWatcher<bool>::started, this, &CReportProc::setProcessStartedState);
+    // The run's start report is held back while the run is paused: coming after a PAUSE, it
+    // does not undo the suspension, which lasts until RESUME or the run's end.
+    connect(&m_watcher, &QFutureWatcher<bool>::started, this, [this] {
+        if (m_processState != PROC_SUSPENDED)
+            setProcessStartedState();
+    });
     connect(&m_watcher, &QFutureWatcher<bool>::progressValueChanged, this, &CReportProc::updateProgressValue);
     connect(this, &CReportProc::startFileGlobbing, globber, &FileGlobberWorker::doWork, queued);
     connect(this, &CReportProc::stopFileGlobbing, globber, &FileGlobberWorker::requestStop, queued);
@@ -129,7 +133,8 @@ void CReportProc::makeConnections()
     connect(this, &CReportProc::requestStatUpdate, statistics, &CReportDBStats::requestUpdate, queued);
     connect(statistics, &CReportDBStats::totReportsChanged, this, &CReportProc::setTotReports, queued);
     connect(statistics, &CReportDBStats::totTestsChanged, this, &CReportProc::setTotTests, queued);
-    connect(this, &CReportProc::requestDeleteAllData, deletion, &CReportDBOps::deleteAllCReportData, queued);
+    // The deletion goes through the controller, which holds it while a stopped run ends.
+    connect(this, &CReportProc::requestDeleteAllData, this, &CReportProc::forwardDeleteRequest);
     connect(deletion, &CReportDBOps::deleteAllCReportDataStarted, this, &CReportProc::setProcessDeleteStartedState,
             queued);
     connect(deletion, &CReportDBOps::deleteAllCReportDataFinished, this, &CReportProc::setProcessDeleteFinishedState,
@@ -155,16 +160,14 @@ void CReportProc::startWorkerThreads()
 
 void CReportProc::startProcessing()
 {
-    if (m_watcher.isRunning()) {
-        blockingCancelProcessing();
-        // The cancelled run's own reports are stale now that its end has been announced
-        // here; they would otherwise show it as cancelled and finished during the new
-        // collection.
-        QCoreApplication::removePostedEvents(&m_watcher, QEvent::FutureCallOut);
-        // Its last files' counts are still queued to the counter: let them land before the
-        // reset, so that they do not count in the new run.
-        QCoreApplication::sendPostedEvents(CReportCounter::instance(), QEvent::MetaCall);
-        Q_EMIT processingFinished();
+    // A run that has not ended is stopped, and the new one starts when its last file has
+    // ended: its files would otherwise write beside the new run's, and a wait here would
+    // hold the window meanwhile.
+    if (m_runActive) {
+        qDebug() << "[CReportProc]" << "(startProcessing)" << "stopping the active run first, path:" << m_reportsPath;
+        m_restartHeld = true;
+        stopRun();
+        return;
     }
     m_runActive = true;
     m_collecting = true;
@@ -207,6 +210,31 @@ void CReportProc::finished()
     if (!m_runStopped)
         endRun();
     Q_EMIT processingFinished();
+    startHeldWork();
+}
+
+void CReportProc::startHeldWork()
+{
+    if (m_deletionHeld) {
+        m_deletionHeld = false;
+        forwardDeleteRequest();
+    }
+    if (m_restartHeld) {
+        m_restartHeld = false;
+        startProcessing();
+    }
+}
+
+void CReportProc::forwardDeleteRequest()
+{
+    // The files of a stopped run may still write: deleting now would leave what they store
+    // after the deletion.
+    if (m_runActive && m_runStopped) {
+        qDebug() << "[CReportProc]" << "(forwardDeleteRequest)" << "deletion waits for the stopped run to end";
+        m_deletionHeld = true;
+        return;
+    }
+    QMetaObject::invokeMethod(m_deletion, &CReportDBOps::deleteAllCReportData, Qt::QueuedConnection);
 }
 
 void CReportProc::suspendProcessing()
@@ -238,11 +266,19 @@ void CReportProc::toggleProcessing()
 void CReportProc::cancelProcessing()
 {
     qDebug() << "[CReportProc]" << "(cancelProcessing)" << "called";
+    // STOP also drops a new run that waited for this one to end.
+    m_restartHeld = false;
+    Q_EMIT stopExport();
+    stopRun();
+}
+
+void CReportProc::stopRun()
+{
     m_runStopped = m_runActive;
     Q_EMIT stopFileGlobbing();
-    Q_EMIT stopExport();
-    // An ended run is not cancelled again: it would report a cancellation that no end follows.
-    if (m_runActive || m_watcher.isRunning())
+    // Only a run whose files are still under way is cancelled: an ended one (also one whose
+    // end is on its way) would report a cancellation after its end.
+    if (m_runActive && !m_collecting && !m_watcher.future().isFinished())
         m_watcher.cancel();
 }
 

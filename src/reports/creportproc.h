@@ -4,10 +4,10 @@
 #include "creportdbstats.h"
 #include "creportexp.h"
 #include "fileglobberworker.h"
+#include "runwatcher.h"
 
 #include <QDate>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -22,7 +22,10 @@ class QThread;
 // on the collection thread, runs the per-file task once per file on the global thread
 // pool and follows that run (start, progress, suspension, cancellation, end); forwards
 // export, statistics and delete-all requests to their workers on their own threads; keeps
-// one state value for all of it and the folders and dates the page remembers.
+// one state value for all of it and the folders and dates the page remembers. A run lasts
+// until its last file's task has ended, stopped or not; a new run or a deletion asked for
+// while a stopped run's files still write starts once that run has ended, and nothing on
+// the GUI thread waits for it.
 class CReportProc : public QObject
 {
     Q_OBJECT
@@ -173,6 +176,9 @@ private Q_SLOTS:
     void setProcessDeleteStartedState();
     void setProcessDeleteFinishedState();
     void setExportFailure(int type, const QString &reason);
+    // The page's request to delete all data: passed to the deletion worker, or held while
+    // a stopped run's files still write.
+    void forwardDeleteRequest();
 
 private:
     void readSettings();
@@ -196,11 +202,15 @@ private:
     int stateAfterJob(int endState) const;
     // The state of an export of the type while it runs or once it has ended.
     static int exportState(int type, bool start);
+    // Stops the run, if one is active: its collection and the files not yet started.
+    void stopRun();
+    // Starts what waited for the end of a stopped run: the deletion, then the new run.
+    void startHeldWork();
     static QString localPathOfUrl(const QString &url);
     static bool processOneFile(const QFileInfo &file, const QString &reportsFolder);
 
     QString m_reportsPath;
-    QFutureWatcher<bool> m_watcher;
+    RunWatcher m_watcher;
     int m_processState = PROC_NOTSTARTED;
     double m_progressValue = 0.0;
     QThread *m_collectionThread = nullptr;
@@ -231,6 +241,10 @@ private:
     bool m_runActive = false;
     bool m_collecting = false;
     bool m_runStopped = false;
+    // Work asked for while a stopped run's files could still write: a deletion and a new
+    // run, started when that run has ended.
+    bool m_deletionHeld = false;
+    bool m_restartHeld = false;
     QString m_exportError;
     // The reason of the running export's failure, announced just before its end.
     QString m_pendingExportError;

@@ -6,4 +6,5 @@ pelko_add_quick_test(tst_reportpage
             ${CMAKE_CURRENT_LIST_DIR}/page/reportcorpus.h
             ${PROJECT_SOURCE_DIR}/tests/qmltestsetup.h
             ${PROJECT_SOURCE_DIR}/tests/threadgate.h
+            ${CMAKE_CURRENT_LIST_DIR}/heldfiletask.h
     TIMEOUT 600)

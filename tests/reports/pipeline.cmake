@@ -4,7 +4,8 @@ pelko_add_test(tst_fileglobberworker SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fileg
 pelko_add_test(tst_creportdbops SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportdbops.cpp)
 pelko_add_test(tst_creportexp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportexp.cpp)
 pelko_add_test(tst_creportprocfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportprocfile.cpp)
-pelko_add_test(tst_creportproc SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportproc.cpp)
+pelko_add_test(tst_creportproc SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportproc.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/heldfiletask.h)
 pelko_add_test(tst_reportholders SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reportholders.cpp)
 pelko_add_test(tst_reportsequences SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reportsequences.cpp)
 

@@ -2,6 +2,7 @@
 #include "core/specialfiles.h"
 #include "creportcounter.h"
 #include "creportproc.h"
+#include "heldfiletask.h"
 #include "pipelinetestdb.h"
 #include "reporttables.h"
 #include "threadgate.h"
@@ -556,8 +557,8 @@ private Q_SLOTS:
         QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 24);
     }
 
-    // A start during a run cancels and waits for the old run, announces its end, and
-    // collects again; the old run's own reports do not come in between.
+    // A start during a run stops the old run and, once that run has ended, collects again;
+    // the old run's own reports come before the new run's start, none after it.
     void startDuringRun()
     {
         writeCorpus(300);
@@ -572,8 +573,9 @@ private Q_SLOTS:
                                  30000);
         const int restart = m_events.indexOf(QStringLiteral("restart"));
         QCOMPARE(m_events.mid(restart),
-                 (QStringList{QStringLiteral("restart"), QStringLiteral("state 12"), QStringLiteral("processingFinished"),
-                              QStringLiteral("state 0"), QStringLiteral("processingStarted"),
+                 (QStringList{QStringLiteral("restart"), QStringLiteral("state 4"),
+                              QStringLiteral("processingCancelled"), QStringLiteral("state 12"),
+                              QStringLiteral("processingFinished"), QStringLiteral("state 0"), QStringLiteral("processingStarted"),
                               QStringLiteral("collectingFileStarted"), QStringLiteral("state 1"),
                               QStringLiteral("collectingFileFinished"), QStringLiteral("state 0"),
                               QStringLiteral("state 12"), QStringLiteral("processingFinished")}));
@@ -582,6 +584,122 @@ private Q_SLOTS:
         QCOMPARE(c->foundFiles(), 300);
         QCOMPARE(c->newFiles() + c->unchangedFiles(), 300);
         QCOMPARE(c->skippedFiles(), 0);
+    }
+
+    // PAUSE while only the run's last file is under way: when that file ends, the run ends
+    // as an unpaused one does, and a RESUME or STOP that comes after that changes nothing;
+    // one that comes before acts as usual. The database holds every stored file whole.
+    void pauseMeetsRunEnd_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<bool>("beforeEnd");
+        QTest::addColumn<QStringList>("events"); // from the pause on
+        const QStringList ended{QStringLiteral("state 12"), QStringLiteral("processingFinished")};
+        QTest::newRow("file ends, then RESUME") << false << false << ended;
+        QTest::newRow("file ends, then STOP") << true << false << ended;
+        QTest::newRow("RESUME, then the file ends") << false << true << QStringList{QStringLiteral("state 0")} + ended;
+        QTest::newRow("STOP, then the file ends")
+            << true << true
+            << QStringList{QStringLiteral("state 4"), QStringLiteral("processingCancelled")} + ended;
+    }
+    void pauseMeetsRunEnd()
+    {
+        QFETCH(bool, stop);
+        QFETCH(bool, beforeEnd);
+        QFETCH(QStringList, events);
+        const int files = 6;
+        writeCorpus(files);
+        HeldFileTask last(files);
+        CReportProc *proc = makeController();
+        proc->startProcessing();
+        QVERIFY(last.waitHeld());
+        QTRY_COMPARE(proc->processState(), int(CReportProc::PROC_PROCESSING));
+        proc->suspendProcessing();
+        QCOMPARE(proc->processState(), int(CReportProc::PROC_SUSPENDED));
+        m_events.clear();
+        const auto press = [proc, stop] { stop ? proc->cancelProcessing() : proc->resumeProcessing(); };
+
+        if (beforeEnd)
+            press();
+        last.release();
+        // The held file was the last one under way.
+        QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 30000);
+        if (!beforeEnd)
+            press();
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("processingFinished")), 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_events, events);
+        QCOMPARE(proc->processState(), int(CReportProc::PROC_FINISHED));
+        // A file stopped in its writes may have been rolled back, no other.
+        QVERIFY(hashedFiles() >= (stop && beforeEnd ? files - 1 : files));
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), hashedFiles());
+        QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 2 * hashedFiles());
+        QTRY_COMPARE(proc->totReports(), 2 * hashedFiles());
+    }
+
+    // STOP while a file of the run is under way, then a deletion or a new run: neither
+    // starts while that file can still write, and the call returns at once. Once the
+    // stopped run has ended, the deletion leaves nothing of it, and the new run stores
+    // every file.
+    void workAfterStopWaitsForRunEnd_data()
+    {
+        QTest::addColumn<bool>("deletion");
+        QTest::newRow("Delete") << true;
+        QTest::newRow("Update") << false;
+    }
+    void workAfterStopWaitsForRunEnd()
+    {
+        QFETCH(bool, deletion);
+        const int files = 40;
+        writeCorpus(files);
+        HeldFileTask second(2);
+        CReportProc *proc = makeController();
+        proc->startProcessing();
+        QVERIFY(second.waitHeld());
+        QTRY_COMPARE(proc->processState(), int(CReportProc::PROC_PROCESSING));
+        proc->cancelProcessing();
+        QTRY_COMPARE(proc->processState(), int(CReportProc::PROC_CANCELLED));
+
+        m_events.clear();
+        if (deletion)
+            Q_EMIT proc->requestDeleteAllData();
+        else
+            proc->startProcessing();
+        QVERIFY2(second.isHeld(), "the call waited for the stopped run's file");
+        // What the call asked of the workers has reached them once they get to these.
+        {
+            ThreadGate deleted(proc->findChild<QThread *>(QStringLiteral("ReportDeletion")));
+            ThreadGate collected(proc->findChild<QThread *>(QStringLiteral("ReportCollection")));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(m_events, QStringList());
+        QCOMPARE(proc->processState(), int(CReportProc::PROC_CANCELLED));
+
+        second.release();
+        const QStringList ended{QStringLiteral("state 12"), QStringLiteral("processingFinished")};
+        if (deletion) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("deleteAllDataFinished")), 30000);
+            QCOMPARE(m_events, ended + QStringList({QStringLiteral("state 10"), QStringLiteral("deleteAllDataStarted"),
+                                                    QStringLiteral("state 11"), QStringLiteral("deleteAllDataFinished")}));
+            for (const char *table : {"W358REPORTFILE", "W358REPORT", "W358REPORTRESULT"})
+                QCOMPARE(PipelineTestDb::count(QLatin1String(table)), 0);
+            QTRY_COMPARE(proc->totReports(), 0);
+            QTRY_COMPARE(proc->totTests(), 0);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(m_events.count(QStringLiteral("processingFinished")) == 2
+                                         && proc->processState() == CReportProc::PROC_FINISHED,
+                                     30000);
+            QCOMPARE(m_events.mid(0, 4), ended + QStringList({QStringLiteral("state 0"), QStringLiteral("processingStarted")}));
+            QCoreApplication::processEvents();
+            QCOMPARE(hashedFiles(), files);
+            QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORTFILE")), files);
+            QCOMPARE(PipelineTestDb::count(QStringLiteral("W358REPORT")), 2 * files);
+            const CReportCounter *c = CReportCounter::instance();
+            QCOMPARE(c->foundFiles(), files);
+            QCOMPARE(c->newFiles() + c->unchangedFiles(), files);
+            QCOMPARE(c->skippedFiles(), 0);
+            QTRY_COMPARE(proc->totReports(), 2 * files);
+        }
     }
 
     void exportStates_data()

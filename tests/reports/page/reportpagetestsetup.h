@@ -1,6 +1,7 @@
 #pragma once
 
 #include "creportcounter.h"
+#include "heldfiletask.h"
 #include "qmltestsetup.h"
 #include "reportcorpus.h"
 #include "reporttables.h"
@@ -76,8 +77,8 @@ public:
 };
 
 // Holds a run where a test needs it, through the real threads: the report writers' lock,
-// which every file of a run takes to store its reports, and the collection thread, whose
-// walk waits behind a gate until the test lets it go.
+// which every file of a run takes to store its reports, one file held inside its writes,
+// and the collection thread, whose walk waits behind a gate until the test lets it go.
 class RunGate : public QObject
 {
     Q_OBJECT
@@ -98,6 +99,18 @@ public:
             reportWriteMutex.unlock();
         m_writesHeld = false;
     }
+
+    // The file of the next run that stores its reports as the n-th is held in its writes
+    // until releaseFile; waitFileHeld returns once it is (false if it did not come).
+    Q_INVOKABLE void holdFile(int nth) { m_heldFile = std::make_unique<HeldFileTask>(nth); }
+    Q_INVOKABLE bool waitFileHeld() { return m_heldFile && m_heldFile->waitHeld(); }
+    Q_INVOKABLE void releaseFile()
+    {
+        if (m_heldFile)
+            m_heldFile->release();
+    }
+    // Lets the held file go and waits for the pool, once no run goes on.
+    Q_INVOKABLE void dropFileHold() { m_heldFile.reset(); }
 
     // The controller's next collection waits to start until walkToEnd.
     Q_INVOKABLE void holdCollection(QObject *controller)
@@ -122,6 +135,7 @@ private:
     bool m_writesHeld = false;
     QThread *m_collection = nullptr;
     std::unique_ptr<ThreadGate> m_collectionHeld;
+    std::unique_ptr<HeldFileTask> m_heldFile;
 };
 
 // The shared test set-up plus the report folders, published to the documents as corpus,

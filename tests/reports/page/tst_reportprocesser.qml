@@ -144,6 +144,7 @@ Item {
             page = null
             runGate.releaseWrites()
             runGate.releaseCollection()
+            runGate.releaseFile()
             // A run that a failed case left paused behind another state is stopped as well;
             // the pool would wait for it at the end.
             root.proc.cancelProcessing()
@@ -155,6 +156,7 @@ Item {
                 root.proc.cancelProcessing()
                 tryCompare(root.proc, "processState", CReportProc.PROC_FINISHED, 120000)
             }
+            runGate.dropFileHold()
         }
 
         function test_folderChange_data() {
@@ -512,6 +514,7 @@ Item {
             "processIndeterminateDel": { indeterminate: true, buttons: false, pause: false, resume: false, stop: true, stopEnabled: false },
             "processProcessing": { indeterminate: false, buttons: false, pause: true, resume: false, stop: true, stopEnabled: true },
             "processSuspended": { indeterminate: false, buttons: false, pause: false, resume: true, stop: true, stopEnabled: true },
+            "processStopping": { indeterminate: false, buttons: false, pause: false, resume: false, stop: false },
             "processFinished": { indeterminate: false, buttons: true, pause: false, resume: false, stop: false }
         })
 
@@ -532,7 +535,7 @@ Item {
                 { tag: "PROC_GLOBBING", value: CReportProc.PROC_GLOBBING, state: "processIndeterminate", status: "Searching for report files" },
                 { tag: "PROC_SAVING_DATA", value: CReportProc.PROC_SAVING_DATA, state: "", status: "" },
                 { tag: "PROC_SUSPENDED", value: CReportProc.PROC_SUSPENDED, state: "processSuspended", status: "Processing suspended" },
-                { tag: "PROC_CANCELLED", value: CReportProc.PROC_CANCELLED, state: "", status: "Processing cancelled" },
+                { tag: "PROC_CANCELLED", value: CReportProc.PROC_CANCELLED, state: "processStopping", status: "Processing cancelled" },
                 { tag: "PROC_NOTSTARTED", value: CReportProc.PROC_NOTSTARTED, state: "", status: "" },
                 { tag: "PROC_EXP_START", value: CReportProc.PROC_EXP_START, state: "processIndeterminate", status: "Exporting" },
                 { tag: "PROC_EXP_END", value: CReportProc.PROC_EXP_END, state: "processFinished", status: "Exported" },
@@ -647,6 +650,129 @@ Item {
             compareLook(page, stateLooks["processFinished"])
             compare(database.rowCount("W358REPORTFILE"), counter.newFiles)
             compare(counter.skippedFiles, 0)
+        }
+
+        // Starts a run over a folder of the given number of files whose file that stores
+        // its reports as the n-th is held in its writes; returns once it is.
+        function startRunHoldingFile(files, nth) {
+            helper.emptyDatabase()
+            root.proc.reportsPath = corpus.makeFolder(files, 0)
+            runGate.holdFile(nth)
+            helper.click(page, "updateButton")
+            verify(runGate.waitFileHeld(), "no file came to its writes")
+            tryCompare(helper.child(page, "pauseButton"), "visible", true, 30000)
+        }
+
+        // The status texts shown from now on, until stop() is called.
+        function recordStatuses() {
+            var status = helper.child(page, "statusText")
+            var record = { texts: [] }
+            var add = function () { record.texts.push(status.text) }
+            status.textChanged.connect(add)
+            record.stop = function () { status.textChanged.disconnect(add); return record.texts }
+            return record
+        }
+
+        // The page's totals are those of the database.
+        function compareTotals() {
+            var accent = String(Theme.areaColor)
+            tryCompare(helper.child(page, "totReportsText"), "text",
+                       helper.counterMarkup("Total Reports: ", database.rowCount("W358REPORT"), accent))
+            tryCompare(helper.child(page, "totTestsText"), "text",
+                       helper.counterMarkup("Total Tests: ", database.rowCount("W358REPORTRESULT"), accent))
+        }
+
+        // PAUSE while only the run's last file is under way, then RESUME or STOP once it has
+        // ended: the run ends as a finished run does, never suspended, with every file stored.
+        function test_pauseMeetsRunEnd_data() {
+            return [
+                { tag: "then RESUME", stop: false },
+                { tag: "then STOP", stop: true }
+            ]
+        }
+
+        function test_pauseMeetsRunEnd(data) {
+            var files = 6
+            startRunHoldingFile(files, files)
+            helper.click(page, "pauseButton")
+            compare(page.state, "processSuspended")
+            var statuses = recordStatuses()
+            runGate.releaseFile()
+            tryVerify(function () { return threadPool.activeThreadCount() === 0 }, 30000, "the last file did not end")
+            // What RESUME and STOP call, whether or not they are still shown.
+            if (data.stop)
+                root.proc.cancelProcessing()
+            else
+                root.proc.resumeProcessing()
+            tryCompare(page, "state", "processFinished", 30000)
+            wait(0)
+            compare(statuses.stop(), ["Finished processing"])
+            compareLook(page, stateLooks["processFinished"])
+            compare(root.proc.processState, CReportProc.PROC_FINISHED)
+            compare(counter.newFiles, files)
+            compare(database.rowCount("W358REPORTFILE"), files)
+            compareTotals()
+            // The stored files would count as unchanged in the runs of later cases.
+            helper.emptyDatabase()
+        }
+
+        // STOP while a file is still written, then Home and back: the live page and the
+        // reopened one show the stopping run, where nothing can be started and neither
+        // PAUSE nor STOP is offered. When the file has ended the page shows the run's end with
+        // the database's totals; Delete then leaves nothing of the run, and Update stores
+        // every file.
+        function test_stopThenReopen_data() {
+            return [
+                { tag: "then the run ends", then: "" },
+                { tag: "then Delete", then: "deleteButton" },
+                { tag: "then Update", then: "updateButton" }
+            ]
+        }
+
+        function test_stopThenReopen(data) {
+            var files = 40
+            startRunHoldingFile(files, 2)
+            helper.click(page, "stopButton")
+            tryCompare(root.proc, "processState", CReportProc.PROC_CANCELLED, 30000)
+            var looks = [lookNow(page)]
+            helper.closePage()
+            page = helper.openPage()
+            looks.push(lookNow(page))
+            for (var look of looks) {
+                compare(look.state, "processStopping")
+                compare(look.status, "Processing cancelled")
+                compare([look.buttons, look.pause, look.resume, look.stop], [false, false, false, false])
+            }
+            compare(helper.child(page, "progressBar").value, root.proc.progressValue)
+
+            var statuses = recordStatuses()
+            runGate.releaseFile()
+            helper.runToEnd(page)
+            compare(statuses.stop(), ["Finished processing"])
+            compareLook(page, stateLooks["processFinished"])
+            verify(counter.newFiles < files, "the run was not stopped part way")
+            // The files counted as stored are those in the database.
+            compare(database.rowCount("W358REPORTFILE"), counter.newFiles - counter.skippedFiles)
+            compareTotals()
+
+            if (data.then === "deleteButton") {
+                deleteFinishedSpy.clear()
+                helper.click(page, "deleteButton")
+                helper.child(page, "deleteDialog").click(StandardButton.Yes)
+                deleteFinishedSpy.wait(30000)
+                for (var table of ["W358REPORTFILE", "W358REPORT", "W358REPORTRESULT"])
+                    compare(database.rowCount(table), 0, table)
+                tryCompare(root.proc, "totReports", 0)
+                tryCompare(root.proc, "totTests", 0)
+            } else if (data.then === "updateButton") {
+                helper.click(page, "updateButton")
+                helper.runToEnd(page)
+                compare(database.rowCount("W358REPORTFILE"), files)
+                compare(counter.newFiles + counter.unchangedFiles, files)
+                compare(counter.skippedFiles, 0)
+                compareTotals()
+            }
+            helper.emptyDatabase()
         }
 
         // A page opened while a full export runs after a stopped run shows the export, with
