@@ -3,6 +3,7 @@
 #include "globalutility.h"
 #include "replacingfile.h"
 #include "reporttables.h"
+#include "stoppableconnection.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,7 +12,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
+#include <QThread>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 const QString kSuffixFirstPass = QStringLiteral("_kpi_firstpass_rate");
@@ -52,6 +56,12 @@ QVector<KpiFile> kpiFiles(const QString &filter)
     };
 }
 
+CReportExp::StatementHook &statementHook()
+{
+    static CReportExp::StatementHook hook;
+    return hook;
+}
+
 void writeHeader(QTextStream &out, const QStringList &labels)
 {
     for (const QString &label : labels)
@@ -71,9 +81,35 @@ QString CReportExp::csvField(const QVariant &value)
     return GlobalUtility::csvField(value.toString(), QLatin1Char(';'));
 }
 
+void CReportExp::setStatementHook(StatementHook hook)
+{
+    statementHook() = std::move(hook);
+}
+
 void CReportExp::requestStop()
 {
+    if (QThread::currentThread() == thread()) {
+        m_requests.requestStop();
+        return;
+    }
+    // Queued before it is counted: once an export sees the count, the stop's arrival is
+    // among the requests that the export lets land before it ends, so that it drops those
+    // held back behind the export. Until it arrives, the count stops whatever export runs;
+    // an export that begins meanwhile was requested before the stop, since its request was
+    // queued before the stop's arrival.
+    QMetaObject::invokeMethod(this, &CReportExp::landStop, Qt::QueuedConnection);
+    m_stopsUnderway.fetchAndAddOrdered(1);
+}
+
+void CReportExp::landStop()
+{
     m_requests.requestStop();
+    m_stopsUnderway.fetchAndAddOrdered(-1);
+}
+
+bool CReportExp::stopped() const
+{
+    return m_requests.stopRequested() || m_stopsUnderway.loadAcquire() > 0;
 }
 
 bool CReportExp::exportTo(int type, QString path, QDate dateFrom, QDate dateTo)
@@ -153,8 +189,15 @@ bool CReportExp::runQuery(QSqlQuery &query, const QString &statement, const QVar
     if (query.prepare(statement)) {
         for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
             query.bindValue(it.key(), it.value());
+        if (const StatementHook &hook = statementHook())
+            hook();
         if (query.exec())
             return true;
+    }
+    // An interrupted statement has not failed: it ended on the stop.
+    if (stopped() && StoppableConnection::interrupted(query.lastError())) {
+        qDebug() << "[CReportExp]" << method << "statement interrupted by STOP";
+        return true;
     }
     const QString error = query.lastError().text();
     qDebug() << "[CReportExp]" << method << "ERROR:" << error;
@@ -166,8 +209,9 @@ bool CReportExp::writeRows(QSqlQuery &query, QTextStream &out, const char *metho
 {
     const int columns = query.record().count();
     // A write that failed ends the rows at once: the stream writes nothing more, but would
-    // keep every later row, and the failure would show only at the end.
-    while (!m_requests.stopRequested() && out.status() == QTextStream::Ok && query.next()) {
+    // keep every later row, and the failure would show only at the end. A stop ends them
+    // too, also one that interrupts the fetch of a row.
+    while (!stopped() && out.status() == QTextStream::Ok && query.next()) {
         for (int i = 0; i < columns; ++i)
             out << csvField(query.value(i)) << ';';
         out << '\n';
@@ -176,12 +220,21 @@ bool CReportExp::writeRows(QSqlQuery &query, QTextStream &out, const char *metho
         // waits for this one); nothing else lives on this thread.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
-    if (m_requests.stopRequested()) {
-        m_requests.clearStop();
-        qDebug() << "[CReportExp]" << method << "STOP requested";
+    if (stopped()) {
+        endStop(method);
         return false;
     }
     return true;
+}
+
+void CReportExp::endStop(const char *method)
+{
+    // The requests queued to this worker before the stop arrived land now, since a statement
+    // that the stop interrupted let none land: an export requested before the stop is held
+    // back, and the stop's arrival drops it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_requests.clearStop();
+    qDebug() << "[CReportExp]" << method << "STOP requested";
 }
 
 bool CReportExp::commitFile(ReplacingFile &file, const QString &path, const char *method)
@@ -207,6 +260,7 @@ bool CReportExp::exportAllToCSV(QString filepath)
     QSqlDatabase db;
     if (!openConnection(&db))
         return false;
+    const StoppableConnection stoppable(db, [this] { return stopped(); });
     QSqlQuery query(db);
     const QString statement =
         QStringLiteral("SELECT cr.id, cr.machine, cr.partnum, cr.serial, cr.date, cr.w358ver, cr.operator, "
@@ -261,6 +315,7 @@ bool CReportExp::exportKpiToCSV(QString filepath, QDate dateFrom, QDate dateTo)
         return false;
 
     QSqlDatabase db;
+    std::optional<StoppableConnection> stoppable;
     for (const KpiFile &kpi : files) {
         // Each file takes its name once it is complete, so a failure keeps the earlier
         // file of that name, and the files already written stay complete.
@@ -268,8 +323,11 @@ bool CReportExp::exportKpiToCSV(QString filepath, QDate dateFrom, QDate dateTo)
         ReplacingFile file(path);
         if (!openFile(file, filepath, method))
             return false;
-        if (!db.isValid() && !openConnection(&db))
-            return false;
+        if (!db.isValid()) {
+            if (!openConnection(&db))
+                return false;
+            stoppable.emplace(db, [this] { return stopped(); });
+        }
         QSqlQuery query(db);
         if (!runQuery(query, kpi.statement, bindings, method))
             return false;

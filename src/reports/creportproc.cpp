@@ -65,7 +65,7 @@ CReportProc::~CReportProc()
 }
 
 // A worker still busy when the controller goes (the program quits) is stopped as STOP stops
-// it, the collection and the export after their current item, and waited for; the
+// it, the collection after its current item and the export at once, and waited for; the
 // statistics and a deletion are waited for. A thread that is still busy after the usual
 // wait is waited for all the same: left running, it would go on while the process ends, on
 // objects that are being destroyed.
@@ -128,7 +128,9 @@ void CReportProc::makeConnections()
     connect(this, &CReportProc::exportToFile, exporter, &CReportExp::exportTo, queued);
     connect(exporter, &CReportExp::exportStarted, this, &CReportProc::setProcessStartedExpState, queued);
     connect(exporter, &CReportExp::exportFinished, this, &CReportProc::setProcessFinishedExpState, queued);
-    connect(this, &CReportProc::stopExport, exporter, &CReportExp::requestStop, queued);
+    // Direct: the stop reaches the export at once, also within a statement that sorts or
+    // groups before its first row (the exporter takes it from any thread).
+    connect(this, &CReportProc::stopExport, exporter, &CReportExp::requestStop, Qt::DirectConnection);
     connect(this, &CReportProc::processStateChanged, statistics, &CReportDBStats::requestUpdate, queued);
     connect(this, &CReportProc::requestStatUpdate, statistics, &CReportDBStats::requestUpdate, queued);
     connect(statistics, &CReportDBStats::totReportsChanged, this, &CReportProc::setTotReports, queued);

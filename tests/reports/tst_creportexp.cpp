@@ -6,6 +6,7 @@
 #include "core/threadcapabilities.h"
 #include "creportexp.h"
 #include "databasecopy.h"
+#include "exportfiles.h"
 #include "globalutility.h"
 #include "pipelinetestdb.h"
 
@@ -66,6 +67,10 @@ private:
     QStringList m_events;
 };
 
+using ExportFiles::kpiName;
+using ExportFiles::read;
+using ExportFiles::url;
+
 // The full dump and the key-figure files, compared with their expected text, on the real
 // database; the period filter, the stop request and requests that meet a running export;
 // failures, each with its reason.
@@ -75,16 +80,6 @@ class TestCReportExp : public QObject
 
     QTemporaryDir m_out;
 
-    static QString url(const QString &path) { return QUrl::fromLocalFile(path).toString(); }
-    static QByteArray read(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    static QString kpiName(const char *suffix)
-    {
-        return QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QLatin1String(suffix) + QStringLiteral(".csv");
-    }
     QByteArray kpiFile(const char *suffix) const { return read(m_out.filePath(kpiName(suffix))); }
     void clearOutput()
     {

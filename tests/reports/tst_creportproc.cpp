@@ -944,9 +944,10 @@ private Q_SLOTS:
         QCOMPARE(proc->exportError(), QString());
     }
 
-    // STOP with a period export queued behind a full dump: it stops the dump after its
-    // current row and drops the period export, which writes nothing; a STOP that comes once
-    // the dump has ended stops the period export, which is then the one running.
+    // STOP with a period export queued behind a full dump: it stops the dump before its
+    // first row and drops the period export, which writes nothing; a STOP that comes once
+    // the dump has ended stops the period export, which is then the one running, before its
+    // first row too. Each stopped file holds its header.
     void stopWithQueuedExport_data()
     {
         QTest::addColumn<bool>("dumpEndsFirst");
@@ -958,8 +959,8 @@ private Q_SLOTS:
         const QStringList dump = exportEvents(CReportExp::EXP_CSV_ALL);
         const QStringList period = exportEvents(CReportExp::EXP_CSV_KPI_RANGE);
         // Lines with the header; -1: no file.
-        QTest::newRow("STOP during the dump") << false << dump << 2 << -1 << 1;
-        QTest::newRow("STOP after the dump ended") << true << dump + period << 5 << 2 << 0;
+        QTest::newRow("STOP during the dump") << false << dump << 1 << -1 << 1;
+        QTest::newRow("STOP after the dump ended") << true << dump + period << 5 << 1 << 0;
     }
     void stopWithQueuedExport()
     {
