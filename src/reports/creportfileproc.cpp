@@ -208,10 +208,35 @@ void CReportFileProc::setDatabase(const QSqlDatabase &db)
     m_catalogueTaken = false;
 }
 
-void CReportFileProc::setUpdate(bool update)
+void CReportFileProc::setStopCheck(StopCheck check)
+{
+    m_stopCheck = std::move(check);
+}
+
+bool CReportFileProc::stopRequested()
+{
+    if (!m_stopped && m_stopCheck && m_stopCheck()) {
+        m_stopped = true;
+        qDebug() << "[CReportFileProc]" << "(processFile)" << "Stopped after" << m_reports.size() << "REPORTS of"
+                 << m_path << "nothing of it stored";
+    }
+    return m_stopped;
+}
+
+void CReportFileProc::setUpdateMode(bool update)
 {
     m_update = update;
-    if (update)
+}
+
+void CReportFileProc::setUpdate(bool update)
+{
+    setUpdateMode(update);
+    announceFile();
+}
+
+void CReportFileProc::announceFile()
+{
+    if (m_update)
         Q_EMIT fileIsToUpdate(m_path);
     else
         Q_EMIT fileIsNew(m_path);
@@ -297,8 +322,9 @@ bool CReportFileProc::parseText(const QString &fileText)
     const ReportExpressions &re = expressions();
     int from = 0;
     for (;;) {
-        const QRegularExpressionMatch report =
-            matchValid(re.report, text, from);
+        if (stopRequested())
+            return false;
+        const QRegularExpressionMatch report = matchValid(re.report, text, from);
         if (!report.hasMatch())
             return true;
         const int next = nextReportStart(text, report.capturedEnd(1), report.capturedEnd(0));
@@ -579,7 +605,7 @@ bool CReportFileProc::writeInTransaction(const FileIdStep &fileIdStep, int repor
     if (ok && m_update)
         ok = updateAllReports(reportFileId);
     for (int i = 0; ok && !m_update && i < m_reports.size(); ++i)
-        ok = insertResultsToDb(reportFileId, m_reports.at(i).fields, m_reports.at(i).tests);
+        ok = !stopRequested() && insertResultsToDb(reportFileId, m_reports.at(i).fields, m_reports.at(i).tests);
     return ok && (!step || step(m_db));
 }
 
@@ -724,12 +750,14 @@ bool CReportFileProc::updateAllReports(int reportFileId)
         if (!findReport(tag, reportFileId, m_reports.at(i).fields, &found[i]))
             return false;
     }
-    if (!dropReportsNotIn(tag, reportFileId, found))
+    if (!dropReportsNotIn(tag, reportFileId, QSet<qint64>(found.cbegin(), found.cend())))
         return false;
     QSet<qint64> rewritten;
     for (int i = 0; i < m_reports.size(); ++i) {
         const ParsedReport &parsed = m_reports.at(i);
         const qint64 reportId = found.at(i);
+        if (stopRequested())
+            return false;
         bool ok = true;
         if (reportId == -1) {
             ok = writeReport(tag, reportFileId, parsed.fields, parsed.tests);
@@ -763,7 +791,7 @@ bool CReportFileProc::findReport(const char *tag, int reportFileId, const Report
 // Drops the file's reports whose ids are not in kept. One stored under the file passes to
 // another file that holds it, or else is removed with its results; one that the file held
 // besides the file it is stored under stays there.
-bool CReportFileProc::dropReportsNotIn(const char *tag, int reportFileId, const QVector<qint64> &kept)
+bool CReportFileProc::dropReportsNotIn(const char *tag, int reportFileId, const QSet<qint64> &kept)
 {
     static const QString storedSql = QStringLiteral("SELECT id FROM ") + quoted(W358REPORT)
         + QStringLiteral(" WHERE reportfile = :reportfile");

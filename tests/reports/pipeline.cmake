@@ -6,6 +6,7 @@ pelko_add_test(tst_creportexp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportexp.c
 pelko_add_test(tst_creportprocfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportprocfile.cpp)
 pelko_add_test(tst_creportproc SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportproc.cpp)
 pelko_add_test(tst_reportholders SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reportholders.cpp)
+pelko_add_test(tst_creportstop SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportstop.cpp)
 
 # The child of the kill test: the benchmark program, which processes a folder with the real
 # controller and ends with its counters.
