@@ -217,8 +217,7 @@ bool CReportFileProc::stopRequested()
 {
     if (!m_stopped && m_stopCheck && m_stopCheck()) {
         m_stopped = true;
-        qDebug() << "[CReportFileProc]" << "(processFile)" << "Stopped after" << m_reports.size() << "REPORTS of"
-                 << m_path << "nothing of it stored";
+        qDebug() << "[CReportFileProc]" << "(processFile)" << "Stopped part way, nothing stored of" << m_path;
     }
     return m_stopped;
 }
@@ -349,8 +348,7 @@ int CReportFileProc::nextReportStart(const QString &text, int ownHeader, int end
     if (lineEnd == -1 || lineEnd + 1 >= end)
         return -1;
     const int start = lineEnd + 1;
-    const QRegularExpressionMatch header =
-        matchValid(expressions().header, text.midRef(start, end - start));
+    const QRegularExpressionMatch header = matchValid(expressions().header, text.midRef(start, end - start));
     return header.hasMatch() ? start + header.capturedStart(0) : -1;
 }
 
