@@ -2,6 +2,7 @@
 """Writes a corpus of W358 report files for the benchmarks.
 
     gen_corpus.py <dir> <nfiles> [--seed S] [--variant V] [--broken F] [--changed F]
+                  [--one-file NAME [--max-bytes N]]
 
 Every file holds one to five reports of about 30 visual checks and 70 test phases, named
 from the test catalogue of resources/create_tables.sql. The files lie in subfolders by
@@ -14,6 +15,10 @@ The content of a file depends only on the seed, its number and the variant, not 
 nfiles. Variant 0 is the original corpus; variant V > 0 writes the same files, of which a
 fraction (--changed) differs: new results in a report, or a report appended to the file.
 Writing variant 1 over variant 0 thus gives a pipeline changed and unchanged files.
+With --one-file, the same reports go one after another into the one file NAME below dir,
+all in the local 8-bit encoding with CR LF line ends, as a simulator's log that gathers
+many runs; --max-bytes ends it before the file would grow past N bytes (whole files'
+reports only), so that it stays within the largest file that the program reads.
 Prints one summary line: files, reports, result rows, broken, duplicate and changed files.
 """
 
@@ -130,24 +135,41 @@ def main():
     parser.add_argument("--variant", type=int, default=0)
     parser.add_argument("--broken", type=float, default=0.03)
     parser.add_argument("--changed", type=float, default=0.10)
+    parser.add_argument("--one-file", metavar="NAME")
+    parser.add_argument("--max-bytes", type=int, default=0)
     args = parser.parse_args()
 
     totals = dict(files=0, reports=0, results=0, broken=0, duplicates=0, changed=0)
+    one_file = None
+    if args.one_file:
+        os.makedirs(args.dir, exist_ok=True)
+        one_file = open(os.path.join(args.dir, args.one_file), "wb")
+    written = 0
     for number in range(args.nfiles):
         folder, lines, utf16, count, broken, duplicate, changed = file_content(
             args.seed, number, args.variant, args.broken, args.changed)
-        target = os.path.join(args.dir, folder)
-        os.makedirs(target, exist_ok=True)
         text = "\r\n".join(lines) + "\r\n"
-        data = ("\ufeff" + text).encode("utf-16-le") if utf16 else text.encode("latin-1")
-        with open(os.path.join(target, f"report_{number:06d}.txt"), "wb") as f:
-            f.write(data)
+        if one_file:
+            data = text.encode("latin-1")
+            if args.max_bytes and written + len(data) > args.max_bytes:
+                break
+            one_file.write(data)
+            written += len(data)
+        else:
+            target = os.path.join(args.dir, folder)
+            os.makedirs(target, exist_ok=True)
+            data = ("\ufeff" + text).encode("utf-16-le") if utf16 else text.encode("latin-1")
+            with open(os.path.join(target, f"report_{number:06d}.txt"), "wb") as f:
+                f.write(data)
         totals["files"] += 1
         totals["reports"] += count
         totals["results"] += sum(1 for l in lines if l.startswith("- ") or re.match(r"^\w+ - ", l))
         totals["broken"] += broken
         totals["duplicates"] += duplicate
         totals["changed"] += changed
+    if one_file:
+        one_file.close()
+        totals["bytes"] = written
     print(" ".join(f"{k}={v}" for k, v in totals.items()))
 
 

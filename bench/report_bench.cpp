@@ -9,8 +9,10 @@
 //       (an export that fails prints its reason on standard error and exits with 1)
 //   report_bench --delete-all             delete all data:   delete_all seconds=S
 //
-// Options: --threads N limits the global thread pool. Every job also prints peak_rss_kb=N
-// (the process's peak resident memory) on the line before its last.
+// Options: --threads N limits the global thread pool; --stop-after S presses STOP S seconds
+// into a processing pass and adds stop_seconds=S, the time from STOP to the run's end, to its
+// line. Every job also prints peak_rss_kb=N (the process's peak resident memory) on the line
+// before its last.
 
 #include "appstartup.h"
 #include "creportcounter.h"
@@ -64,7 +66,7 @@ double timeJob(CReportProc *proc, Signal end, const std::function<void()> &start
 int usage()
 {
     fprintf(stderr,
-            "usage: report_bench [--threads N] <report folder> | --export-all <file> | --export-kpi <folder> | "
+            "usage: report_bench [--threads N] [--stop-after S] <report folder> | --export-all <file> | --export-kpi <folder> | "
             "--delete-all\n");
     return 2;
 }
@@ -82,6 +84,12 @@ int main(int argc, char *argv[])
     if (threadsAt >= 0 && threadsAt + 1 < args.size()) {
         QThreadPool::globalInstance()->setMaxThreadCount(args.at(threadsAt + 1).toInt());
         args.erase(args.begin() + threadsAt, args.begin() + threadsAt + 2);
+    }
+    double stopAfter = -1;
+    const int stopAt = args.indexOf(QStringLiteral("--stop-after"));
+    if (stopAt >= 0 && stopAt + 1 < args.size()) {
+        stopAfter = args.at(stopAt + 1).toDouble();
+        args.erase(args.begin() + stopAt, args.begin() + stopAt + 2);
     }
     if (args.isEmpty())
         return usage();
@@ -108,7 +116,15 @@ int main(int argc, char *argv[])
         last = QStringLiteral("delete_all seconds=%1").arg(seconds, 0, 'f', 3);
     } else if (!mode.startsWith(QLatin1String("--"))) {
         proc->setReportsPath(fileUrl(mode));
+        QElapsedTimer sinceStop;
+        if (stopAfter >= 0)
+            QTimer::singleShot(int(stopAfter * 1000), proc, [&] {
+                sinceStop.start();
+                proc->cancelProcessing();
+            });
         const double seconds = timeJob(proc, &CReportProc::processingFinished, [&] { proc->startProcessing(); });
+        const QString stopped =
+            sinceStop.isValid() ? QStringLiteral(" stop_seconds=%1").arg(sinceStop.nsecsElapsed() / 1e9, 0, 'f', 3) : QString();
         const CReportCounter *c = CReportCounter::instance();
         last = QStringLiteral("files=%1 new=%2 changed=%3 unchanged=%4 skipped=%5 reports=%6 results=%7 seconds=%8")
                    .arg(c->foundFiles())
@@ -118,7 +134,8 @@ int main(int argc, char *argv[])
                    .arg(c->skippedFiles())
                    .arg(count("W358REPORT"))
                    .arg(count("W358REPORTRESULT"))
-                   .arg(seconds, 0, 'f', 3);
+                   .arg(seconds, 0, 'f', 3)
+            + stopped;
     } else {
         return usage();
     }

@@ -1,11 +1,17 @@
 #!/bin/bash
 # Benchmark of the report processing pipeline over a generated corpus, in a private
 # application-data folder:
-#   run_pipeline_bench.sh [build dir (default: build)] [files (default: 20000)]
+#   run_pipeline_bench.sh [build dir (default: build)] [files (default: 20000; 0: only the
+#                         large-file case)]
 # Prints the first run (all new) against plain SQLite inserting the same rows with one
 # transaction per file, the unchanged re-run against sha256sum over the same files, a run
 # after 10% of the files changed, the full dump and key-figure export, the delete-all, and
-# the peak memory of each step. The program's log goes to log.txt in that folder (its copy
+# the peak memory of each step. Then the large-file case: the same reports as 600 small
+# files and as one file of about 8 MiB, side by side, each into a fresh database, and one
+# file of reports just under the largest size that is read (32 MiB), read new and then again
+# after 2% of its runs changed, and STOP pressed while it is read (the time from STOP to the
+# run's end).
+# The program's log goes to log.txt in that folder (its copy
 # on standard error is dropped; run_logging_bench.sh beside this script measures the first
 # run with standard error into a pipe, into a file and with debug messages filtered out).
 set -euo pipefail
@@ -38,6 +44,42 @@ step() {
     tail -1 <<<"$out"
 }
 
+# The same reports as many small files and as one file, each processed into a database
+# of its own: fresh_step NAME LABEL ARGS... runs in the application-data and settings
+# folders named NAME.
+fresh_step() {
+    local name="$1"
+    shift
+    XDG_DATA_HOME="$work/data-$name" XDG_CONFIG_HOME="$work/config-$name" step "$@"
+}
+large_file_case() {
+    local gen="$root/bench/gen_corpus.py" many one largest
+    echo "large file beside many small ones (no broken reports):"
+    echo "  600 files: $(python3 "$gen" "$work/many" 600 --broken 0)"
+    echo "  one file:  $(python3 "$gen" "$work/one" 600 --broken 0 --one-file sim.txt)"
+    many="$(fresh_step many "600 small files" "$work/many")"
+    one="$(fresh_step one "the same as one file" "$work/one")"
+    rm -rf "$work/many" "$work/one"
+    echo "  600 small files:        $many"
+    echo "  the same as one file:   $one"
+    echo "  one file at $(ratio "$(field seconds "$one")" "$(field seconds "$many")")x the time of the small files (goal <= 3)"
+    echo "  largest file: $(python3 "$gen" "$work/largest" 20000 --broken 0 --one-file sim.txt --max-bytes 33554432)"
+    largest="$(fresh_step largest "largest file" "$work/largest")"
+    echo "  largest file read:      $largest (goal: well under 60 s)"
+    echo "  changed: $(python3 "$gen" "$work/largest" 20000 --broken 0 --one-file sim.txt --max-bytes 33554432 \
+        --variant 1 --changed 0.02)"
+    echo "  changed file read:      $(fresh_step largest "largest file changed" "$work/largest") (update mode)"
+    echo "  STOP 2 s into a new read: $(fresh_step stopped "STOP while the largest file is read" --stop-after 2 \
+        "$work/largest") (goal: stop_seconds within a few seconds)"
+    rm -rf "$work/largest"
+}
+if [ "$files" -eq 0 ]; then
+    large_file_case
+    echo "peak memory (resident set) per step:"
+    sed 's/^/  /' "$peaks"
+    exit 0
+fi
+
 echo "corpus: $(python3 "$root/bench/gen_corpus.py" "$corpus" "$files")"
 first="$(step "first run" "$corpus")"
 echo "first run (all new):   $first"
@@ -66,5 +108,7 @@ echo "full dump:             $(step "full dump" --export-all "$work/all.csv") ($
 mkdir -p "$work/kpi"
 echo "key-figure export:     $(step "key figures" --export-kpi "$work/kpi")"
 echo "delete-all:            $(step "delete-all" --delete-all)"
+rm -rf "$corpus"
+large_file_case
 echo "peak memory (resident set) per step:"
 sed 's/^/  /' "$peaks"

@@ -208,16 +208,60 @@ void CReportFileProc::setDatabase(const QSqlDatabase &db)
     m_catalogueTaken = false;
 }
 
-void CReportFileProc::setUpdate(bool update)
+void CReportFileProc::setStopCheck(StopCheck check)
+{
+    m_stopCheck = std::move(check);
+}
+
+bool CReportFileProc::stopRequested()
+{
+    if (!m_stopped && m_stopCheck && m_stopCheck()) {
+        m_stopped = true;
+        qDebug() << "[CReportFileProc]" << "(processFile)" << "Stopped part way, nothing stored of" << m_path;
+    }
+    return m_stopped;
+}
+
+void CReportFileProc::setUpdateMode(bool update)
 {
     m_update = update;
-    if (update)
+}
+
+void CReportFileProc::setUpdate(bool update)
+{
+    setUpdateMode(update);
+    announceFile();
+}
+
+void CReportFileProc::announceFile()
+{
+    if (m_update)
         Q_EMIT fileIsToUpdate(m_path);
     else
         Q_EMIT fileIsNew(m_path);
 }
 
 // ---- reading and parsing -------------------------------------------------------------
+
+namespace {
+// CR LF read as LF, in one pass: the framework's replace moves the rest of the text once per
+// thousand line ends, which for a large file costs the square of its length.
+void crLfToLf(QString *text)
+{
+    const int size = text->size();
+    const int first = text->indexOf(QLatin1String("\r\n"));
+    if (first == -1)
+        return;
+    QChar *units = text->data();
+    int to = first;
+    for (int from = first; from < size; ++from) {
+        if (units[from] == QLatin1Char('\r') && from + 1 < size && units[from + 1] == QLatin1Char('\n'))
+            continue;
+        units[to++] = units[from];
+    }
+    text->truncate(to);
+}
+}
 
 QString CReportFileProc::decodeReportText(const QByteArray &bytes)
 {
@@ -226,21 +270,60 @@ QString CReportFileProc::decodeReportText(const QByteArray &bytes)
     // Codecs of a fixed byte order keep the mark as a character.
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    crLfToLf(&text);
     return text;
+}
+
+namespace {
+// Matches on text known to be valid UTF-16: a file's text once made valid, and every part of
+// it cut at a match. Unless told so, the expression library checks the text from the match's
+// start to its end before every match; for a file read report by report that check alone
+// would cost the square of the file's length.
+template<typename Text>
+QRegularExpressionMatch matchValid(const QRegularExpression &re, const Text &text, int from = 0)
+{
+    return re.match(text, from, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+}
+
+QRegularExpressionMatchIterator globalMatchValid(const QRegularExpression &re, const QString &text)
+{
+    return re.globalMatch(text, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+}
+
+// The text, or, when some of its surrogates do not pair up, a copy in *repaired with each
+// unpaired one read as the replacement character: the expressions match only valid UTF-16.
+const QString &validUtf16(const QString &text, QString *repaired)
+{
+    if (text.isValidUtf16())
+        return text;
+    *repaired = text;
+    QChar *units = repaired->data();
+    const int size = repaired->size();
+    for (int i = 0; i < size; ++i) {
+        if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate())
+            ++i;
+        else if (units[i].isSurrogate())
+            units[i] = QChar::ReplacementCharacter;
+    }
+    return *repaired;
+}
 }
 
 // Each report runs from the end of the previous one over its "Part number" to its final
 // result, unless the next report's header comes first: then the report was cut short (the
 // simulator stopped mid-run) and has no final result. It is left out alone, and the text goes
 // on with the report that begins there.
-bool CReportFileProc::parseText(const QString &text)
+bool CReportFileProc::parseText(const QString &fileText)
 {
     m_reports.clear();
+    QString repaired;
+    const QString &text = validUtf16(fileText, &repaired);
     const ReportExpressions &re = expressions();
     int from = 0;
     for (;;) {
-        const QRegularExpressionMatch report = re.report.match(text, from);
+        if (stopRequested())
+            return false;
+        const QRegularExpressionMatch report = matchValid(re.report, text, from);
         if (!report.hasMatch())
             return true;
         const int next = nextReportStart(text, report.capturedEnd(1), report.capturedEnd(0));
@@ -265,7 +348,7 @@ int CReportFileProc::nextReportStart(const QString &text, int ownHeader, int end
     if (lineEnd == -1 || lineEnd + 1 >= end)
         return -1;
     const int start = lineEnd + 1;
-    const QRegularExpressionMatch header = expressions().header.match(text.midRef(start, end - start));
+    const QRegularExpressionMatch header = matchValid(expressions().header, text.midRef(start, end - start));
     return header.hasMatch() ? start + header.capturedStart(0) : -1;
 }
 
@@ -280,7 +363,7 @@ bool CReportFileProc::processReport(const QString &text, ReportFields &report, T
 bool CReportFileProc::readLabel(const QRegularExpression &expression, const QString &text, const QString &key,
                                 const char *extractedWord, const char *missingMessage, ReportFields &report)
 {
-    const QRegularExpressionMatch match = expression.match(text);
+    const QRegularExpressionMatch match = matchValid(expression, text);
     if (!match.hasMatch()) {
         qDebug() << "[CReportFileProc]" << "(processReport)" << missingMessage << m_path;
         return false;
@@ -295,7 +378,7 @@ bool CReportFileProc::readLabel(const QRegularExpression &expression, const QStr
 bool CReportFileProc::readHeaderFields(const QString &text, ReportFields &report)
 {
     const ReportExpressions &re = expressions();
-    const QRegularExpressionMatch machine = re.machine.match(text);
+    const QRegularExpressionMatch machine = matchValid(re.machine, text);
     const QString machineName = machine.hasMatch() ? machine.captured(1).trimmed() : QString();
     if (machineName.isEmpty()) {
         qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing machine name on a report of" << m_path;
@@ -304,7 +387,7 @@ bool CReportFileProc::readHeaderFields(const QString &text, ReportFields &report
     report.insert(kMachine, machineName);
     qDebug() << "[CReportFileProc]" << "(processReport)" << "EXTRACTED MACHINE" << report.value(kMachine) << "from" << m_path;
 
-    const QRegularExpressionMatch date = re.date.match(text);
+    const QRegularExpressionMatch date = matchValid(re.date, text);
     const QString dateText = date.hasMatch() ? date.captured(1).trimmed() : QString();
     if (dateText.isEmpty()) {
         qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing date on a report of" << m_path;
@@ -319,7 +402,7 @@ bool CReportFileProc::readHeaderFields(const QString &text, ReportFields &report
         || !readLabel(re.serial, text, kSerial, "EXTRACTED SERIAL", "ERROR: missing serial number on a report of", report))
         return false;
 
-    const QRegularExpressionMatch operatorName = re.operatorName.match(text);
+    const QRegularExpressionMatch operatorName = matchValid(re.operatorName, text);
     if (operatorName.hasMatch()) {
         report.insert(kOperator, operatorName.captured(1).trimmed());
         qDebug() << "[CReportFileProc]" << "(processReport)" << "EXTRACTED OPERATOR NAME" << report.value(kOperator) << "from"
@@ -329,7 +412,7 @@ bool CReportFileProc::readHeaderFields(const QString &text, ReportFields &report
         qDebug() << "[CReportFileProc]" << "(processReport)" << "WARN: no operator name on" << m_path;
     }
 
-    const QRegularExpressionMatch result = re.result.match(text);
+    const QRegularExpressionMatch result = matchValid(re.result, text);
     if (!result.hasMatch()) {
         qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing result on a report of" << m_path;
         return false;
@@ -342,11 +425,11 @@ bool CReportFileProc::readHeaderFields(const QString &text, ReportFields &report
 // Step 9: the visual checks are optional.
 void CReportFileProc::readVisualChecks(const QString &text, TestResults &tests)
 {
-    const QRegularExpressionMatch section = expressions().visualSection.match(text);
+    const QRegularExpressionMatch section = matchValid(expressions().visualSection, text);
     if (!section.hasMatch())
         qDebug() << "[CReportFileProc]" << "(processReport)" << "WARN: missing VISUAL RESULTS on a report of" << m_path;
     const QString body = section.hasMatch() ? section.captured(1).trimmed() : QString();
-    QRegularExpressionMatchIterator it = expressions().visualEntry.globalMatch(body);
+    QRegularExpressionMatchIterator it = globalMatchValid(expressions().visualEntry, body);
     if (!it.hasNext()) {
         qDebug() << "[CReportFileProc]" << "(processReport)" << "WARN: missing VISUAL RESULTS ENTRIES on a report of" << m_path;
         return;
@@ -363,12 +446,12 @@ void CReportFileProc::readVisualChecks(const QString &text, TestResults &tests)
 // Step 10: a report needs a phase section with at least one entry.
 bool CReportFileProc::readPhases(const QString &text, TestResults &tests)
 {
-    const QRegularExpressionMatch section = expressions().phaseSection.match(text);
+    const QRegularExpressionMatch section = matchValid(expressions().phaseSection, text);
     if (!section.hasMatch()) {
         qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing PHASE RESULTS on a report of" << m_path;
         return false;
     }
-    QRegularExpressionMatchIterator it = expressions().phaseEntry.globalMatch(section.captured(1).trimmed());
+    QRegularExpressionMatchIterator it = globalMatchValid(expressions().phaseEntry, section.captured(1).trimmed());
     if (!it.hasNext()) {
         qDebug() << "[CReportFileProc]" << "(processReport)" << "ERROR: missing PHASE RESULTS ENTRIES on a report of" << m_path;
         return false;
@@ -520,7 +603,7 @@ bool CReportFileProc::writeInTransaction(const FileIdStep &fileIdStep, int repor
     if (ok && m_update)
         ok = updateAllReports(reportFileId);
     for (int i = 0; ok && !m_update && i < m_reports.size(); ++i)
-        ok = insertResultsToDb(reportFileId, m_reports.at(i).fields, m_reports.at(i).tests);
+        ok = !stopRequested() && insertResultsToDb(reportFileId, m_reports.at(i).fields, m_reports.at(i).tests);
     return ok && (!step || step(m_db));
 }
 
@@ -677,12 +760,14 @@ bool CReportFileProc::updateAllReports(int reportFileId)
         if (!findReport(tag, reportFileId, m_reports.at(i).fields, &found[i]))
             return false;
     }
-    if (!dropReportsNotIn(tag, reportFileId, found))
+    if (!dropReportsNotIn(tag, reportFileId, QSet<qint64>(found.cbegin(), found.cend())))
         return false;
     QSet<qint64> rewritten;
     for (int i = 0; i < m_reports.size(); ++i) {
         const ParsedReport &parsed = m_reports.at(i);
         const qint64 reportId = found.at(i);
+        if (stopRequested())
+            return false;
         bool ok = true;
         if (reportId == -1) {
             ok = writeReport(tag, reportFileId, parsed.fields, parsed.tests);
@@ -716,7 +801,7 @@ bool CReportFileProc::findReport(const char *tag, int reportFileId, const Report
 // Drops the file's reports whose ids are not in kept. One stored under the file passes to
 // another file that holds it, or else is removed with its results; one that the file held
 // besides the file it is stored under stays there.
-bool CReportFileProc::dropReportsNotIn(const char *tag, int reportFileId, const QVector<qint64> &kept)
+bool CReportFileProc::dropReportsNotIn(const char *tag, int reportFileId, const QSet<qint64> &kept)
 {
     static const QString storedSql = QStringLiteral("SELECT id FROM ") + quoted(W358REPORT)
         + QStringLiteral(" WHERE reportfile = :reportfile");

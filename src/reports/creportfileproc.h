@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -78,6 +79,19 @@ public:
     void setDatabase(const QSqlDatabase &db);
     // Emits fileIsToUpdate(path) when true, fileIsNew(path) when false: call after setPath.
     void setUpdate(bool update);
+    // setUpdate in two steps: the mode, and later its announcement, once the caller knows how
+    // the file ended (the per-file task does not count a file stopped part way, which is left
+    // as a file not yet started is).
+    void setUpdateMode(bool update);
+    void announceFile();
+
+    // Asked once before each report while the file is parsed and again while it is written,
+    // so it must be cheap. When it answers true, processFile stops there and returns false
+    // with stopped() true: nothing was written yet, or the transaction is rolled back, so
+    // the database holds nothing that this call would have written (as after a killed run).
+    using StopCheck = std::function<bool()>;
+    void setStopCheck(StopCheck check);
+    bool stopped() const { return m_stopped; }
 
     // Parses the whole file, then writes all of its reports in one transaction (above).
     bool processFile(int reportFileId);
@@ -115,6 +129,7 @@ Q_SIGNALS:
     void fileIsToUpdate(QString);
 
 private:
+    bool stopRequested();
     static int nextReportStart(const QString &text, int ownHeader, int end);
     bool processReport(const QString &text, ReportFields &report, TestResults &tests);
     bool readHeaderFields(const QString &text, ReportFields &report);
@@ -131,7 +146,7 @@ private:
     bool writeReport(const char *tag, int reportFileId, const ReportFields &report, const TestResults &tests);
     bool updateAllReports(int reportFileId);
     bool findReport(const char *tag, int reportFileId, const ReportFields &report, qint64 *reportId);
-    bool dropReportsNotIn(const char *tag, int reportFileId, const QVector<qint64> &kept);
+    bool dropReportsNotIn(const char *tag, int reportFileId, const QSet<qint64> &kept);
     bool addHolder(const char *tag, qint64 reportId, int reportFileId);
     bool takeStoredReport(const char *tag, qint64 reportId, int reportFileId, bool unheld);
     bool removeReport(const char *tag, qint64 reportId);
@@ -159,5 +174,7 @@ private:
     QHash<QString, int> m_catalogue;
     bool m_catalogueTaken = false;
     bool m_update = false;
+    StopCheck m_stopCheck;
+    bool m_stopped = false;
     QVector<ParsedReport> m_reports;
 };

@@ -38,11 +38,12 @@ void writeSetting(const QString &key, const QVariant &value)
     settings.endGroup();
 }
 
-// One task of a run: the per-file task with the run's report folder.
+// One task of a run: the per-file task with the run's report folder and stop.
 struct FileTask {
     using result_type = bool;
     QString folder;
-    bool operator()(const QFileInfo &file) const { return CReportProc::processFile(file, folder); }
+    std::shared_ptr<const std::atomic_bool> stop;
+    bool operator()(const QFileInfo &file) const { return CReportProc::processFile(file, folder, stop.get()); }
 };
 }
 
@@ -203,7 +204,8 @@ void CReportProc::doProcessing(QVector<QFileInfo> files)
     }
     // The run starts at 0 at once: its own first report is held back while it is paused.
     setProgressValue(0.0);
-    m_watcher.setFuture(QtConcurrent::mapped(files, FileTask{m_runFolder}));
+    m_runStop = std::make_shared<std::atomic_bool>(false);
+    m_watcher.setFuture(QtConcurrent::mapped(files, FileTask{m_runFolder, m_runStop}));
 }
 
 void CReportProc::finished()
@@ -282,6 +284,7 @@ void CReportProc::stopRun()
     // end is on its way) would report a cancellation after its end.
     if (m_runActive && !m_collecting && !m_watcher.future().isFinished())
         m_watcher.cancel();
+    stopRunTasks();
 }
 
 void CReportProc::blockingCancelProcessing()
@@ -290,7 +293,17 @@ void CReportProc::blockingCancelProcessing()
     m_runStopped = m_runActive;
     Q_EMIT stopFileGlobbing();
     m_watcher.cancel();
+    stopRunTasks();
     m_watcher.waitForFinished();
+}
+
+// The files that run end before their next report, so that the run ends in moments also
+// while a large file is read. Only once the run has been cancelled: a run whose last file
+// ended before it would report its end before its cancellation.
+void CReportProc::stopRunTasks()
+{
+    if (m_runStop)
+        m_runStop->store(true);
 }
 
 void CReportProc::setProcessState(int state)

@@ -14,7 +14,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QThread;
 
@@ -112,7 +114,10 @@ public:
     // key below an earlier, wider or narrower, folder takes over that file's row.
     // Whatever the work throws fails that file alone: it is logged and counted as skipped, its
     // transaction rolled back, and false returned.
-    static bool processFile(const QFileInfo &file, const QString &reportsFolder);
+    // A run's stop: once stop is set, the file's work ends before its next report and is
+    // rolled back (nothing of it stored, the row of a stored file kept as it was, the file
+    // not counted, as one that the stop came before), so that the next run reads it whole.
+    static bool processFile(const QFileInfo &file, const QString &reportsFolder, const std::atomic_bool *stop = nullptr);
     // The end of a run that went through all its files: the reports that the files read in
     // it no longer hold, and that no file holds, go (a stopped run leaves them for the next).
     static bool endRun();
@@ -122,6 +127,12 @@ public:
     // only while no run goes on.
     using FileTaskHook = std::function<void(const QString &key)>;
     static void setFileTaskHook(FileTaskHook hook);
+    // A seam for tests: when set, the per-file task calls it each time the file's work asks
+    // whether the run is stopped (before each report, while parsing and again while writing),
+    // with the file's key, the number of that question for the file (from 1) and the stop
+    // flag about to be read. Set it only while no run goes on.
+    using StopCheckHook = std::function<void(const QString &key, int asked, const std::atomic_bool &stop)>;
+    static void setStopCheckHook(StopCheckHook hook);
 
     // Database operations on the report-file table, with the calling thread's connection.
     static bool isFileInDb(const QString &path, QSqlDatabase db);
@@ -185,6 +196,7 @@ private:
     void makeConnections();
     void startWorkerThreads();
     void stopWorkerThreads();
+    void stopRunTasks();
     // Enters the state with the export failure that goes with it (empty for any state but
     // the end of a failed export).
     void changeState(int state, const QString &exportError);
@@ -207,7 +219,7 @@ private:
     // Starts what waited for the end of a stopped run: the deletion, then the new run.
     void startHeldWork();
     static QString localPathOfUrl(const QString &url);
-    static bool processOneFile(const QFileInfo &file, const QString &reportsFolder);
+    static bool processOneFile(const QFileInfo &file, const QString &reportsFolder, const std::atomic_bool *stop);
 
     QString m_reportsPath;
     RunWatcher m_watcher;
@@ -232,6 +244,8 @@ private:
     // The report folder of the current run, taken when the run was started, so that the
     // pool threads never read reportsPath while the page may change it.
     QString m_runFolder;
+    // The stop of the run on the pool, shared with its tasks, which read it between reports.
+    std::shared_ptr<std::atomic_bool> m_runStop;
     // What runs besides the report run: the type of the running export (-1: none) and
     // whether a deletion runs.
     int m_exportType = -1;

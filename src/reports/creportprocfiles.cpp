@@ -306,6 +306,22 @@ bool settledUnread(const FileRow &row, const QString &key, const QString &hash, 
     return true;
 }
 
+// Announces a file that was read as new or changed once its work has ended, also by an
+// exception (before the task counts it as skipped), unless it was stopped part way: such a
+// file is left as a file that the stop came before, neither stored nor counted.
+struct AnnounceReadFile {
+    CReportFileProc &proc;
+    ~AnnounceReadFile()
+    {
+        if (proc.stopped())
+            return;
+        try {
+            proc.announceFile();
+        } catch (...) {
+        }
+    }
+};
+
 void rollBack(QSqlDatabase &db)
 {
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
@@ -372,11 +388,38 @@ void CReportProc::setFileTaskHook(FileTaskHook hook)
     fileTaskHook() = std::move(hook);
 }
 
-bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolder)
+namespace {
+CReportProc::StopCheckHook &stopCheckHook()
+{
+    static CReportProc::StopCheckHook *const hook = new CReportProc::StopCheckHook();
+    return *hook;
+}
+
+// The question the file's work asks before each report: one load of the run's flag.
+CReportFileProc::StopCheck runStopCheck(const QString &key, const std::atomic_bool *stop)
+{
+    static const std::atomic_bool neverStopped{false};
+    const std::atomic_bool &flag = stop ? *stop : neverStopped;
+    if (!stopCheckHook())
+        return [&flag] { return flag.load(std::memory_order_relaxed); };
+    auto asked = std::make_shared<int>(0);
+    return [key, &flag, asked] {
+        stopCheckHook()(key, ++*asked, flag);
+        return flag.load(std::memory_order_relaxed);
+    };
+}
+}
+
+void CReportProc::setStopCheckHook(StopCheckHook hook)
+{
+    stopCheckHook() = std::move(hook);
+}
+
+bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolder, const std::atomic_bool *stop)
 {
     // No exception leaves a task: on the pool it would end the whole run, and the program.
     try {
-        return processOneFile(file, reportsFolder);
+        return processOneFile(file, reportsFolder, stop);
     } catch (const std::exception &error) {
         failedByException(file, reportsFolder, error.what());
     } catch (...) {
@@ -385,7 +428,7 @@ bool CReportProc::processFile(const QFileInfo &file, const QString &reportsFolde
     return false;
 }
 
-bool CReportProc::processOneFile(const QFileInfo &file, const QString &reportsFolder)
+bool CReportProc::processOneFile(const QFileInfo &file, const QString &reportsFolder, const std::atomic_bool *stop)
 {
     const QString absolute = file.absoluteFilePath();
     if (file.fileName().isEmpty()) {
@@ -434,7 +477,8 @@ bool CReportProc::processOneFile(const QFileInfo &file, const QString &reportsFo
     fileProc.setDatabase(db);
     // A file read once more is read as a changed one: its reports take its values, and the
     // reports it holds that are stored under other files are recorded.
-    fileProc.setUpdate(row.changed || row.readAgain);
+    fileProc.setUpdateMode(row.changed || row.readAgain);
+    fileProc.setStopCheck(runStopCheck(key, stop));
     // A new file's row, its reports and its hash land in one transaction, or none of them:
     // a failed new file leaves nothing, a failed changed file has its row removed, and a
     // failed file that was only read once more stays as stored, to be read again next time.
@@ -446,8 +490,12 @@ bool CReportProc::processOneFile(const QFileInfo &file, const QString &reportsFo
             fileTaskHook()(key);
         return storeHash(key, hash, fileDb);
     };
+    const AnnounceReadFile announce{fileProc};
     if (fileProc.processFile(fileIdStep, hashStep))
         return true;
+    // Stopped part way: rolled back as a killed run is, the row as it was, and not counted.
+    if (fileProc.stopped())
+        return false;
     qDebug() << "[CReportProc]" << "(processFile)" << "ERROR: an error occurred rolling back" << key;
     if (!isNew && (row.changed || row.processed == -1))
         deleteFileOfDB(fileId, db);

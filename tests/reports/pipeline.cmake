@@ -10,6 +10,7 @@ pelko_add_test(tst_creportproc SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportproc
                ${CMAKE_CURRENT_LIST_DIR}/heldfiletask.h)
 pelko_add_test(tst_reportholders SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reportholders.cpp)
 pelko_add_test(tst_reportsequences SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_reportsequences.cpp)
+pelko_add_test(tst_creportstop SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_creportstop.cpp)
 
 # The child of the kill test: the benchmark program, which processes a folder with the real
 # controller and ends with its counters.

@@ -456,6 +456,40 @@ private Q_SLOTS:
         QCOMPARE(proc.parsedReports().first().fields, exampleFields());
         QCOMPARE(proc.parsedReports().first().tests, exampleTests());
     }
+
+    // UTF-16 whose code units do not all pair up (a surrogate alone, as a simulator that cuts
+    // a text by code units writes it): the reports are read, an unpaired unit reads as the
+    // replacement character. Each row puts the units into the operator's name of a file in
+    // both byte orders.
+    void unpairedSurrogates_data()
+    {
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("high alone") << QStringLiteral("Anna \xD83D Rossi") << QStringLiteral("Anna \uFFFD Rossi");
+        QTest::newRow("low alone") << QStringLiteral("Anna \xDE00 Rossi") << QStringLiteral("Anna \uFFFD Rossi");
+        QTest::newRow("high at the end of the name") << QStringLiteral("Anna Rossi\xD83D")
+                                                     << QStringLiteral("Anna Rossi\uFFFD");
+        QTest::newRow("two highs, then a pair") << QStringLiteral("A\xD83D\xD83D\xD83D\xDE00")
+                                                << QStringLiteral("A\uFFFD\uFFFD\xD83D\xDE00");
+        QTest::newRow("a pair alone is kept") << QStringLiteral("Anna \xD83D\xDE00") << QStringLiteral("Anna \xD83D\xDE00");
+    }
+    void unpairedSurrogates()
+    {
+        QFETCH(QString, units);
+        QFETCH(QString, read);
+        QString text = QString::fromLatin1(fixture(QStringLiteral("example.txt")));
+        text.replace(QStringLiteral("Anna Rossi"), units);
+        Fields fields = exampleFields();
+        fields.insert(QStringLiteral("OPERATOR"), read);
+        for (const char *codec : {"UTF-16LE", "UTF-16BE"}) {
+            const QByteArray bytes = QTextCodec::codecForName(codec)->fromUnicode(QStringLiteral("\uFEFF") + text);
+            CReportFileProc proc;
+            QVERIFY2(parse(proc, CReportFileProc::decodeReportText(bytes)), codec);
+            QCOMPARE(proc.parsedReports().size(), 1);
+            QCOMPARE(proc.parsedReports().first().fields, fields);
+            QCOMPARE(proc.parsedReports().first().tests, exampleTests());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCReportParser)
