@@ -136,8 +136,9 @@ void appendValue(RowKey &key, sqlite3_value *value)
 }
 
 // The digest of a cut key: each value as its storage class, the length of its bytes and
-// the bytes (a number as its 8 bytes), which no other values give.
-Sha256::Digest valuesDigest(int count, sqlite3_value **values)
+// the bytes (a number as its 8 bytes), which no other values give; false when the library
+// could not compute it.
+bool valuesDigest(int count, sqlite3_value **values, Sha256::Digest &result)
 {
     Sha256 digest;
     for (int i = 0; i < count; ++i) {
@@ -165,7 +166,8 @@ Sha256::Digest valuesDigest(int count, sqlite3_value **values)
         if (size > 0)
             digest.add(data, size);
     }
-    return digest.finish();
+    result = digest.finish();
+    return !digest.failed();
 }
 
 // The values in turn, then one byte per value for its storage class (SQLite's numbers for
@@ -181,7 +183,11 @@ void sortRow(sqlite3_context *context, int count, sqlite3_value **values)
     std::string &bytes = key.bytes();
     if (key.cut()) {
         bytes.resize(prefixSize);
-        const Sha256::Digest digest = valuesDigest(count, values);
+        Sha256::Digest digest;
+        if (!valuesDigest(count, values, digest)) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
         bytes.append(reinterpret_cast<const char *>(digest.data()), digest.size());
     }
     sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
