@@ -115,12 +115,32 @@ std::uint64_t RowLookalikes::rowHash(const SqlRow &row)
     return hash;
 }
 
-std::uint64_t RowLookalikes::cellHash(size_t column, const SqlValue &value)
+RowLookalikes::Cell RowLookalikes::cellOf(std::uint64_t look, size_t column, const SqlValue &value)
 {
     // The value itself: its storage class and its content, a real by its fewest digits.
     const std::string identity = std::string(value.typeName()) + '\0' + value.displayText();
-    return CellDigest::cellHash(0, static_cast<std::uint32_t>(column), CellDigest::Kind::Other,
-                                CellDigest::textValue(identity.data(), identity.size()));
+    const auto at = static_cast<std::uint32_t>(column);
+    // Two kinds keep the hashes of places apart from those of values.
+    return {CellDigest::cellHash(0, at, CellDigest::Kind::Link, look),
+            CellDigest::cellHash(0, at, CellDigest::Kind::Other, CellDigest::textValue(identity.data(), identity.size()))
+                | 1};
+}
+
+void RowLookalikes::seal(std::vector<Cell> &cells)
+{
+    std::sort(cells.begin(), cells.end());
+    // One cell a place: its value where all the rows hold the same, 0 where they do not.
+    size_t kept = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (kept > 0 && cells[kept - 1].place == cells[i].place) {
+            if (cells[kept - 1].value != cells[i].value)
+                cells[kept - 1].value = 0;
+            continue;
+        }
+        cells[kept++] = cells[i];
+    }
+    cells.resize(kept);
+    cells.shrink_to_fit();
 }
 
 void RowLookalikes::seal(std::vector<std::uint64_t> &hashes)
@@ -180,16 +200,21 @@ bool RowLookalikes::findAlike()
 
 void RowLookalikes::addCells(Side side, const SqlRow &row)
 {
-    if (m_allCells[side] || !holds(m_alike, rowHash(row)))
+    if (m_allCells[side])
         return;
-    std::vector<std::uint64_t> &cells = m_cells[side];
-    for (size_t column = 0; column < row.size() && !m_allCells[side]; ++column) {
-        if (!mayReadAsAnother(row[column]))
-            continue;
-        cells.push_back(cellHash(column, row[column]));
-        if (cells.size() > maxCells) {
+    const std::uint64_t look = rowHash(row);
+    if (!holds(m_alike, look))
+        return;
+    // Every column, so that a value that is never marked (NULL, a plain text) counts as
+    // another value than one that may be.
+    std::vector<Cell> &cells = m_cells[side];
+    for (size_t column = 0; column < row.size(); ++column)
+        cells.push_back(cellOf(look, column, row[column]));
+    if (cells.size() > maxCells) {
+        seal(cells); // many rows alike may hold the same values
+        if (cells.size() > maxCells / 2) {
             m_allCells[side] = true;
-            std::vector<std::uint64_t>().swap(cells);
+            std::vector<Cell>().swap(cells);
         }
     }
 }
@@ -202,13 +227,21 @@ void RowLookalikes::sealCells()
 
 std::vector<bool> RowLookalikes::marks(Side side, const SqlRow &row) const
 {
-    if (m_alike.empty() || !holds(m_alike, rowHash(row)))
+    if (m_alike.empty())
         return {};
-    const Side other = side == Removed ? Added : Removed;
+    const std::uint64_t look = rowHash(row);
+    if (!holds(m_alike, look))
+        return {};
+    const std::vector<Cell> &other = m_cells[side == Removed ? Added : Removed];
+    const bool allCells = m_allCells[side == Removed ? Added : Removed];
     std::vector<bool> marked(row.size(), false);
     for (size_t column = 0; column < row.size(); ++column) {
-        marked[column] = mayReadAsAnother(row[column])
-            && (m_allCells[other] || !holds(m_cells[other], cellHash(column, row[column])));
+        if (!mayReadAsAnother(row[column]))
+            continue;
+        const Cell cell = cellOf(look, column, row[column]);
+        const auto found = std::lower_bound(other.begin(), other.end(), Cell{cell.place, 0});
+        // Marked unless every row alike of the other side holds this very value here.
+        marked[column] = allCells || found == other.end() || found->place != cell.place || found->value != cell.value;
     }
     return marked;
 }
