@@ -85,7 +85,7 @@ bool alikeWhenCut(const std::string &text, const std::string &other)
 // is the one marked.
 std::string classMark(const SqlValue &value)
 {
-    if (value.isNull() || (value.type() == SqlValue::Type::Text && !Utf8::isValid(value.bytes())))
+    if (RowLookalikes::isUnmarkedKind(value))
         return {};
     return std::string(" (") + value.typeName() + ")";
 }

@@ -62,6 +62,11 @@ std::string RowLookalikes::shownText(const SqlValue &value)
     return CellText(value.displayText()).text();
 }
 
+bool RowLookalikes::isUnmarkedKind(const SqlValue &value)
+{
+    return value.isNull() || (value.type() == SqlValue::Type::Text && !Utf8::isValid(value.bytes()));
+}
+
 bool RowLookalikes::mayReadAsAnother(const SqlValue &value)
 {
     switch (value.type()) {
@@ -121,9 +126,10 @@ RowLookalikes::Cell RowLookalikes::cellOf(std::uint64_t look, size_t column, con
     const std::string identity = std::string(value.typeName()) + '\0' + value.displayText();
     const auto at = static_cast<std::uint32_t>(column);
     // Two kinds keep the hashes of places apart from those of values.
-    return {CellDigest::cellHash(0, at, CellDigest::Kind::Link, look),
-            CellDigest::cellHash(0, at, CellDigest::Kind::Other, CellDigest::textValue(identity.data(), identity.size()))
-                | 1};
+    const std::uint64_t place = CellDigest::cellHash(0, at, CellDigest::Kind::Link, look);
+    const std::uint64_t held =
+        CellDigest::cellHash(0, at, CellDigest::Kind::Other, CellDigest::textValue(identity.data(), identity.size()));
+    return {static_cast<std::uint32_t>(place >> 32), static_cast<std::uint32_t>(place), static_cast<std::uint32_t>(held) | 1};
 }
 
 void RowLookalikes::seal(std::vector<Cell> &cells)
@@ -132,7 +138,7 @@ void RowLookalikes::seal(std::vector<Cell> &cells)
     // One cell a place: its value where all the rows hold the same, 0 where they do not.
     size_t kept = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (kept > 0 && cells[kept - 1].place == cells[i].place) {
+        if (kept > 0 && cells[kept - 1].samePlace(cells[i])) {
             if (cells[kept - 1].value != cells[i].value)
                 cells[kept - 1].value = 0;
             continue;
@@ -140,7 +146,6 @@ void RowLookalikes::seal(std::vector<Cell> &cells)
         cells[kept++] = cells[i];
     }
     cells.resize(kept);
-    cells.shrink_to_fit();
 }
 
 void RowLookalikes::seal(std::vector<std::uint64_t> &hashes)
@@ -205,24 +210,29 @@ void RowLookalikes::addCells(Side side, const SqlRow &row)
     const std::uint64_t look = rowHash(row);
     if (!holds(m_alike, look))
         return;
-    // Every column, so that a value that is never marked (NULL, a plain text) counts as
-    // another value than one that may be.
     std::vector<Cell> &cells = m_cells[side];
-    for (size_t column = 0; column < row.size(); ++column)
-        cells.push_back(cellOf(look, column, row[column]));
-    if (cells.size() > maxCells) {
+    if (cells.size() + row.size() > maxCells) {
         seal(cells); // many rows alike may hold the same values
-        if (cells.size() > maxCells / 2) {
+        if (cells.size() + row.size() > maxCells / 4 * 3) {
             m_allCells[side] = true;
             std::vector<Cell>().swap(cells);
+            return;
         }
+    }
+    // The values that may read as another kind, and those that read as one of them but are
+    // never marked themselves (NULL, a text that is not valid UTF-8): so that these count as
+    // other values than the marked ones. A plain text reads as no value that may be marked.
+    for (size_t column = 0; column < row.size(); ++column) {
+        if (mayReadAsAnother(row[column]) || isUnmarkedKind(row[column]))
+            cells.push_back(cellOf(look, column, row[column]));
     }
 }
 
 void RowLookalikes::sealCells()
 {
-    seal(m_cells[Removed]);
-    seal(m_cells[Added]);
+    // Not shrunk: a copy would take more room for a while than the spare capacity does.
+    for (std::vector<Cell> &cells : m_cells)
+        seal(cells);
 }
 
 std::vector<bool> RowLookalikes::marks(Side side, const SqlRow &row) const
@@ -239,9 +249,9 @@ std::vector<bool> RowLookalikes::marks(Side side, const SqlRow &row) const
         if (!mayReadAsAnother(row[column]))
             continue;
         const Cell cell = cellOf(look, column, row[column]);
-        const auto found = std::lower_bound(other.begin(), other.end(), Cell{cell.place, 0});
+        const auto found = std::lower_bound(other.begin(), other.end(), Cell{cell.placeHigh, cell.placeLow, 0});
         // Marked unless every row alike of the other side holds this very value here.
-        marked[column] = allCells || found == other.end() || found->place != cell.place || found->value != cell.value;
+        marked[column] = allCells || found == other.end() || !found->samePlace(cell) || found->value != cell.value;
     }
     return marked;
 }

@@ -43,11 +43,14 @@ public:
     // Whether the value's cell may read as the cell of a value of another storage class,
     // or of a text that spells what the program writes for another kind of value.
     static bool mayReadAsAnother(const SqlValue &value);
+    // Whether the value's cell is never marked, having a look of its own that a text may
+    // spell: NULL, a text that is not valid UTF-8.
+    static bool isUnmarkedKind(const SqlValue &value);
 
 private:
-    // The most cells kept a side, 16 bytes each; past that every cell of a row alike that
-    // may read as another is marked.
-    static constexpr size_t maxCells = size_t(1) << 19;
+    // The most cells kept a side, 12 bytes each (8 MB); past that every cell of a row alike
+    // that may read as another is marked.
+    static constexpr size_t maxCells = 700000;
 
     // The filter of the first round, of at most 2^20 bits (128 KB): the rows of the second
     // side that may read as one of the first are kept by their hash, and those of the
@@ -56,13 +59,18 @@ private:
 
     static bool shownAmount(const SqlValue &value, double &amount);
     static std::uint64_t rowHash(const SqlRow &row);
-    // A column of the rows of one look, and a value, by their hashes; a value's is never 0.
+    // A column of the rows of one look, and a value, by their hashes, the value's by 32 bits
+    // (as many as a text's checksum has) and never 0; 12 bytes.
     struct Cell {
-        std::uint64_t place;
-        std::uint64_t value; // 0: the rows of this look hold several values in this column
+        std::uint32_t placeHigh;
+        std::uint32_t placeLow;
+        std::uint32_t value; // 0: the rows of this look hold several values in this column
+        bool samePlace(const Cell &other) const { return placeHigh == other.placeHigh && placeLow == other.placeLow; }
         bool operator<(const Cell &other) const
         {
-            return place != other.place ? place < other.place : value < other.value;
+            if (placeHigh != other.placeHigh)
+                return placeHigh < other.placeHigh;
+            return placeLow != other.placeLow ? placeLow < other.placeLow : value < other.value;
         }
     };
     static Cell cellOf(std::uint64_t look, size_t column, const SqlValue &value);

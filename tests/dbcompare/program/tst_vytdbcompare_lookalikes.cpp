@@ -11,7 +11,8 @@
 // same rows under an integer key, and the workbook is held against SQLite's own view of the
 // rows (their storage classes and bytes): every listed row and changed value reads as its
 // value, no removed row reads as an added one, the two cells of a changed value read apart,
-// and only rows that would read as one of the other side carry marks.
+// and a listed row names a class only where a row of the other side that reads as it holds
+// another value.
 class TestVytDbCompareLookalikes : public DbCompareTestCase
 {
     Q_OBJECT
@@ -225,15 +226,6 @@ class TestVytDbCompareLookalikes : public DbCompareTestCase
         return plain;
     }
 
-    static bool hasMark(const Line &line, const Row &row)
-    {
-        for (int column = 0; column < row.size(); ++column) {
-            if (readsAs(line.value(column), row[column]) != 1)
-                return true;
-        }
-        return false;
-    }
-
     // The removed and added rows of a table's sheet against SQLite's: empty when they hold.
     static QString checkListedRows(const XlsxReader::CellRows &sheet, const QVector<Row> &removed,
                                    const QVector<Row> &added)
@@ -250,21 +242,27 @@ class TestVytDbCompareLookalikes : public DbCompareTestCase
                     return QStringLiteral("a removed row reads as an added row: ") + removedLine.value(0).text.left(40);
             }
         }
-        // Marks only where a row would read as one of the other side.
+        // A class named only where a row of the other side that reads as this one unmarked
+        // holds another value in that column.
         const auto unneededMark = [](const QVector<Line> &lines, const QVector<Row> &rows, const QVector<Line> &others,
                                      const QVector<Row> &otherRows) {
             for (int i = 0; i < lines.size(); ++i) {
-                bool alike = false;
-                for (int j = 0; j < others.size() && !alike; ++j)
-                    alike = linesAlike(unmarkedLine(lines[i], rows[i]), unmarkedLine(others[j], otherRows[j]));
-                if (!alike && hasMark(lines[i], rows[i]))
-                    return true;
+                for (int column = 0; column < rows[i].size(); ++column) {
+                    if (readsAs(lines[i].value(column), rows[i][column]) != 2)
+                        continue;
+                    bool needed = false;
+                    for (int j = 0; j < others.size() && !needed; ++j)
+                        needed = otherRows[j][column].quoted != rows[i][column].quoted
+                            && linesAlike(unmarkedLine(lines[i], rows[i]), unmarkedLine(others[j], otherRows[j]));
+                    if (!needed)
+                        return true;
+                }
             }
             return false;
         };
         if (unneededMark(removedLines, removedRows, addedLines, addedRows)
             || unneededMark(addedLines, addedRows, removedLines, removedRows))
-            return QStringLiteral("a row that reads as none of the other side carries a mark");
+            return QStringLiteral("a cell names its class where no row alike of the other side holds another value");
         return {};
     }
 
