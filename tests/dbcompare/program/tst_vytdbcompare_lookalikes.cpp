@@ -315,6 +315,9 @@ private Q_SLOTS:
             << 2 << QStringList{"(1, 'a')"} << QStringList{"(1.0, 'a')", "('1', 'a')"};
         QTest::newRow("NULL and the text NULL, with numbers beside them")
             << 2 << QStringList{"(NULL, 1)"} << QStringList{"('NULL', 1)", "(NULL, 1.0)"};
+        // Told apart from NULL, though the other side holds the same text in a row alike too.
+        QTest::newRow("the text NULL against NULL, each side holding both")
+            << 3 << QStringList{"('NULL', 1, 5)", "(NULL, 1, 5.0)"} << QStringList{"(NULL, 1, 5)", "('NULL', 1, 5.0)"};
         QTest::newRow("alike in some columns only, copies counted")
             << 3 << QStringList{"(1, 'x''01''', 2)", "(1, 'x''01''', 2)", "(7, 'q', 1)"}
             << QStringList{"(1.0, x'01', 2)", "(7, 'q', 1.0)"};
