@@ -32,6 +32,14 @@ Sha256::Sha256()
     m_state = hash;
 }
 
+Sha256::Sha256(const Sha256 &other)
+{
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    m_failed = other.m_failed
+        || !BCRYPT_SUCCESS(BCryptDuplicateHash(static_cast<BCRYPT_HASH_HANDLE>(other.m_state), &hash, nullptr, 0, 0));
+    m_state = hash;
+}
+
 Sha256::~Sha256()
 {
     if (m_state)
@@ -81,6 +89,14 @@ Sha256::Sha256()
     EVP_MD_CTX *context = EVP_MD_CTX_new();
     const EVP_MD *algorithm = sha256Algorithm();
     m_failed = !context || !algorithm || EVP_DigestInit_ex(context, algorithm, nullptr) != 1;
+    m_state = context;
+}
+
+Sha256::Sha256(const Sha256 &other)
+{
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    m_failed = other.m_failed || !context
+        || EVP_MD_CTX_copy_ex(context, static_cast<const EVP_MD_CTX *>(other.m_state)) != 1;
     m_state = context;
 }
 

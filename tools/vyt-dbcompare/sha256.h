@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 // SHA-256, fed piece by piece: the digest that stands for a row too long to be sorted by
 // its bytes. Computed by the platform's own library: OpenSSL's libcrypto, on Windows the
@@ -13,8 +14,15 @@ public:
 
     Sha256();
     ~Sha256();
-    Sha256(const Sha256 &) = delete;
-    Sha256 &operator=(const Sha256 &) = delete;
+    // A copy goes on from the message fed so far, on its own.
+    Sha256(const Sha256 &other);
+    Sha256 &operator=(const Sha256 &other)
+    {
+        Sha256 copy(other);
+        std::swap(m_state, copy.m_state);
+        std::swap(m_failed, copy.m_failed);
+        return *this;
+    }
 
     void add(const void *data, size_t size);
     // Ends the message; the object is not fed afterwards.

@@ -49,6 +49,27 @@ private Q_SLOTS:
         QVERIFY(!sha.failed());
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(result.data()), int(result.size())).toHex(), digest);
     }
+
+    // A copy and the original, each fed on its own from where the copy was made.
+    void copyGoesOnAlone()
+    {
+        Sha256 first;
+        first.add("ab", 2);
+        Sha256 second(first);
+        Sha256 third;
+        third.add("x", 1);
+        third = first;
+        first.add("c", 1);
+        second.add("c", 1);
+        third.add("cdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 54);
+        const auto hex = [](const Sha256::Digest &digest) {
+            return QByteArray(reinterpret_cast<const char *>(digest.data()), int(digest.size())).toHex();
+        };
+        QCOMPARE(hex(first.finish()), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(hex(second.finish()), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(hex(third.finish()), QByteArray("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"));
+        QVERIFY(!first.failed() && !second.failed() && !third.failed());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVytDbCompareSha256)
