@@ -44,9 +44,9 @@ size_t unitsOf(size_t sequenceBytes)
 
 const char CellText::defaultCutMark[] = " [...]";
 
-CellText::CellText(const std::string &raw, size_t limit, const std::string &cutMark)
-    : m_limit(limit)
-    , m_kept(limit > cutMark.size() ? limit - cutMark.size() : 0) // the marks are ASCII
+CellText::CellText(const std::string &raw, size_t limit, const std::string &cutMark, const std::string &suffix)
+    : m_limit(limit > suffix.size() ? limit - suffix.size() : 0) // the marks and suffixes are ASCII
+    , m_kept(m_limit > cutMark.size() ? m_limit - cutMark.size() : 0)
 {
     m_text.reserve(std::min(raw.size(), limit));
     if (Utf8::isValid(raw))
@@ -55,6 +55,8 @@ CellText::CellText(const std::string &raw, size_t limit, const std::string &cutM
         hex(raw);
     if (m_written > m_limit)
         cut(cutMark);
+    m_text += suffix;
+    m_length += suffix.size();
 }
 
 size_t CellText::pieceAt(const std::string &text, size_t position, size_t &units)

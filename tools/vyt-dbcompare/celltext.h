@@ -12,7 +12,9 @@
 //   "[invalid UTF-8] x'41FF42'";
 // - at most the cell limit as written, counted as a spreadsheet counts it: in UTF-16 units,
 //   two for a character beyond U+FFFF, seven for an escape. Longer text is cut between two
-//   characters, never inside one or inside an escape, and marked (" [...]" or another mark).
+//   characters, never inside one or inside an escape, and marked (" [...]" or another mark);
+//   a suffix given (a storage class such as " (blob)") follows the text whole, cut or not,
+//   the cut leaving room for it.
 // The escaping is done here, on the text itself, so it holds however the workbook stores
 // its strings. length() is the number of characters shown, for the column width.
 class CellText
@@ -21,7 +23,8 @@ public:
     static constexpr size_t maxUnits = 32767;
     static const char defaultCutMark[];
 
-    explicit CellText(const std::string &raw, size_t limit = maxUnits, const std::string &cutMark = defaultCutMark);
+    explicit CellText(const std::string &raw, size_t limit = maxUnits, const std::string &cutMark = defaultCutMark,
+                      const std::string &suffix = std::string());
 
     const std::string &text() const { return m_text; }
     size_t length() const { return m_length; }

@@ -79,15 +79,26 @@ bool alikeWhenCut(const std::string &text, const std::string &other)
     return cell.isCut() && cell.text() == CellText(other).text();
 }
 
-// A value written with its storage class, as "1 (integer)", so that it reads apart from a
-// value of another class shown alike. NULL has its own format, and a text that is not
-// valid UTF-8 its own mark; the text that would read as either is the one marked.
+// The mark of a value's storage class, as in "1 (integer)", so that it reads apart from a
+// value of another class shown alike. None for NULL, which has its own format, nor for a
+// text that is not valid UTF-8, which has its own mark: the text that would read as either
+// is the one marked.
+std::string classMark(const SqlValue &value)
+{
+    if (RowLookalikes::isUnmarkedKind(value))
+        return {};
+    return std::string(" (") + value.typeName() + ")";
+}
+
+// A value written with its storage class, which stands whole however long the value: the
+// cut leaves room for it.
 void writeMarked(SheetWriter &sheet, lxw_col_t column, const SqlValue &value)
 {
-    if (value.isNull() || (value.type() == SqlValue::Type::Text && !Utf8::isValid(value.bytes())))
+    const std::string mark = classMark(value);
+    if (mark.empty())
         sheet.value(column, value);
     else
-        sheet.text(column, value.displayText() + " (" + value.typeName() + ")");
+        sheet.text(column, CellText(value.displayText(), CellText::maxUnits, CellText::defaultCutMark, mark));
 }
 
 // Whether two values that differ may still show alike: only values of two storage classes
@@ -95,6 +106,28 @@ void writeMarked(SheetWriter &sheet, lxw_col_t column, const SqlValue &value)
 bool mayShowAlike(const SqlValue &value, const SqlValue &other)
 {
     return value.type() != other.type() || value.type() == SqlValue::Type::Text;
+}
+
+// Whether two values are written as cells of one kind: of one storage class, and for texts
+// both valid UTF-8 or both not.
+bool writtenAsOneKind(const SqlValue &value, const SqlValue &other)
+{
+    return value.type() == other.type()
+        && (value.type() != SqlValue::Type::Text || Utf8::isValid(value.bytes()) == Utf8::isValid(other.bytes()));
+}
+
+// A value whose cell, cut at the cell limit, reads as the other's: where both are written as
+// the same text in full, they differ in kind only and name it; otherwise they differ in the
+// part not shown and say so, naming their kinds as well where those differ.
+void writeCutAlike(SheetWriter &sheet, lxw_col_t column, const SqlValue &value, const SqlValue &other)
+{
+    const size_t whole = std::string::npos;
+    const std::string text = value.displayText();
+    if (CellText(text, whole).text() == CellText(other.displayText(), whole).text())
+        writeMarked(sheet, column, value);
+    else
+        sheet.text(column, CellText(text, CellText::maxUnits, differsMark,
+                                    writtenAsOneKind(value, other) ? std::string() : classMark(value)));
 }
 
 // One side of a changed value: as any listed value (numbers as number cells), but where
@@ -105,10 +138,10 @@ void writeChangedValue(SheetWriter &sheet, lxw_col_t column, const SqlValue &val
 {
     const std::string text = value.displayText();
     const std::string otherText = other.displayText();
-    if (!value.isNull() && (text == otherText || value.sortOrder(other) == 0))
-        sheet.text(column, text + " (" + value.typeName() + ")");
+    if (text == otherText || value.sortOrder(other) == 0)
+        writeMarked(sheet, column, value);
     else if (alikeWhenCut(text, otherText))
-        sheet.text(column, CellText(text, CellText::maxUnits, differsMark));
+        writeCutAlike(sheet, column, value, other);
     else if (mayShowAlike(value, other) && RowLookalikes::shownText(value) == RowLookalikes::shownText(other))
         writeMarked(sheet, column, value);
     else

@@ -62,6 +62,11 @@ std::string RowLookalikes::shownText(const SqlValue &value)
     return CellText(value.displayText()).text();
 }
 
+bool RowLookalikes::isUnmarkedKind(const SqlValue &value)
+{
+    return value.isNull() || (value.type() == SqlValue::Type::Text && !Utf8::isValid(value.bytes()));
+}
+
 bool RowLookalikes::mayReadAsAnother(const SqlValue &value)
 {
     switch (value.type()) {
@@ -115,12 +120,32 @@ std::uint64_t RowLookalikes::rowHash(const SqlRow &row)
     return hash;
 }
 
-std::uint64_t RowLookalikes::cellHash(size_t column, const SqlValue &value)
+RowLookalikes::Cell RowLookalikes::cellOf(std::uint64_t look, size_t column, const SqlValue &value)
 {
     // The value itself: its storage class and its content, a real by its fewest digits.
     const std::string identity = std::string(value.typeName()) + '\0' + value.displayText();
-    return CellDigest::cellHash(0, static_cast<std::uint32_t>(column), CellDigest::Kind::Other,
-                                CellDigest::textValue(identity.data(), identity.size()));
+    const auto at = static_cast<std::uint32_t>(column);
+    // Two kinds keep the hashes of places apart from those of values.
+    const std::uint64_t place = CellDigest::cellHash(0, at, CellDigest::Kind::Link, look);
+    const std::uint64_t held =
+        CellDigest::cellHash(0, at, CellDigest::Kind::Other, CellDigest::textValue(identity.data(), identity.size()));
+    return {static_cast<std::uint32_t>(place >> 32), static_cast<std::uint32_t>(place), static_cast<std::uint32_t>(held) | 1};
+}
+
+void RowLookalikes::seal(std::vector<Cell> &cells)
+{
+    std::sort(cells.begin(), cells.end());
+    // One cell a place: its value where all the rows hold the same, 0 where they do not.
+    size_t kept = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (kept > 0 && cells[kept - 1].samePlace(cells[i])) {
+            if (cells[kept - 1].value != cells[i].value)
+                cells[kept - 1].value = 0;
+            continue;
+        }
+        cells[kept++] = cells[i];
+    }
+    cells.resize(kept);
 }
 
 void RowLookalikes::seal(std::vector<std::uint64_t> &hashes)
@@ -180,35 +205,53 @@ bool RowLookalikes::findAlike()
 
 void RowLookalikes::addCells(Side side, const SqlRow &row)
 {
-    if (m_allCells[side] || !holds(m_alike, rowHash(row)))
+    if (m_allCells[side])
         return;
-    std::vector<std::uint64_t> &cells = m_cells[side];
-    for (size_t column = 0; column < row.size() && !m_allCells[side]; ++column) {
-        if (!mayReadAsAnother(row[column]))
-            continue;
-        cells.push_back(cellHash(column, row[column]));
-        if (cells.size() > maxCells) {
+    const std::uint64_t look = rowHash(row);
+    if (!holds(m_alike, look))
+        return;
+    std::vector<Cell> &cells = m_cells[side];
+    if (cells.size() + row.size() > maxCells) {
+        seal(cells); // many rows alike may hold the same values
+        if (cells.size() + row.size() > maxCells / 4 * 3) {
             m_allCells[side] = true;
-            std::vector<std::uint64_t>().swap(cells);
+            std::vector<Cell>().swap(cells);
+            return;
         }
+    }
+    // The values that may read as another kind, and those that read as one of them but are
+    // never marked themselves (NULL, a text that is not valid UTF-8): so that these count as
+    // other values than the marked ones. A plain text reads as no value that may be marked.
+    for (size_t column = 0; column < row.size(); ++column) {
+        if (mayReadAsAnother(row[column]) || isUnmarkedKind(row[column]))
+            cells.push_back(cellOf(look, column, row[column]));
     }
 }
 
 void RowLookalikes::sealCells()
 {
-    seal(m_cells[Removed]);
-    seal(m_cells[Added]);
+    // Not shrunk: a copy would take more room for a while than the spare capacity does.
+    for (std::vector<Cell> &cells : m_cells)
+        seal(cells);
 }
 
 std::vector<bool> RowLookalikes::marks(Side side, const SqlRow &row) const
 {
-    if (m_alike.empty() || !holds(m_alike, rowHash(row)))
+    if (m_alike.empty())
         return {};
-    const Side other = side == Removed ? Added : Removed;
+    const std::uint64_t look = rowHash(row);
+    if (!holds(m_alike, look))
+        return {};
+    const std::vector<Cell> &other = m_cells[side == Removed ? Added : Removed];
+    const bool allCells = m_allCells[side == Removed ? Added : Removed];
     std::vector<bool> marked(row.size(), false);
     for (size_t column = 0; column < row.size(); ++column) {
-        marked[column] = mayReadAsAnother(row[column])
-            && (m_allCells[other] || !holds(m_cells[other], cellHash(column, row[column])));
+        if (!mayReadAsAnother(row[column]))
+            continue;
+        const Cell cell = cellOf(look, column, row[column]);
+        const auto found = std::lower_bound(other.begin(), other.end(), Cell{cell.placeHigh, cell.placeLow, 0});
+        // Marked unless every row alike of the other side holds this very value here.
+        marked[column] = allCells || found == other.end() || !found->samePlace(cell) || found->value != cell.value;
     }
     return marked;
 }

@@ -1,108 +1,123 @@
 #include "sha256.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+
 #include <algorithm>
-#include <cstring>
+#include <climits>
 
 namespace {
 
-const std::uint32_t roundConstants[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-std::uint32_t rotate(std::uint32_t value, int bits)
+// The provider of the algorithm, opened once for the process; BCrypt's hash objects made
+// from it may be used on any thread.
+BCRYPT_ALG_HANDLE sha256Provider()
 {
-    return (value >> bits) | (value << (32 - bits));
+    static const BCRYPT_ALG_HANDLE provider = [] {
+        BCRYPT_ALG_HANDLE handle = nullptr;
+        return BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&handle, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ? handle
+                                                                                                         : nullptr;
+    }();
+    return provider;
 }
 
 } // namespace
 
 Sha256::Sha256()
-    : m_state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
 {
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    const BCRYPT_ALG_HANDLE provider = sha256Provider();
+    // With no buffer given, the system keeps the hash object itself.
+    m_failed = !provider || !BCRYPT_SUCCESS(BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0));
+    m_state = hash;
 }
 
-void Sha256::compress(const unsigned char *block)
+Sha256::Sha256(const Sha256 &other)
 {
-    std::uint32_t w[64];
-    for (int i = 0; i < 16; ++i)
-        w[i] = std::uint32_t(block[4 * i]) << 24 | std::uint32_t(block[4 * i + 1]) << 16
-            | std::uint32_t(block[4 * i + 2]) << 8 | std::uint32_t(block[4 * i + 3]);
-    for (int i = 16; i < 64; ++i) {
-        const std::uint32_t s0 = rotate(w[i - 15], 7) ^ rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        const std::uint32_t s1 = rotate(w[i - 2], 17) ^ rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    std::uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
-    for (int i = 0; i < 64; ++i) {
-        const std::uint32_t s1 = rotate(e, 6) ^ rotate(e, 11) ^ rotate(e, 25);
-        const std::uint32_t choice = (e & f) ^ (~e & g);
-        const std::uint32_t t1 = h + s1 + choice + roundConstants[i] + w[i];
-        const std::uint32_t s0 = rotate(a, 2) ^ rotate(a, 13) ^ rotate(a, 22);
-        const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + s0 + majority;
-    }
-    m_state[0] += a;
-    m_state[1] += b;
-    m_state[2] += c;
-    m_state[3] += d;
-    m_state[4] += e;
-    m_state[5] += f;
-    m_state[6] += g;
-    m_state[7] += h;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    m_failed = other.m_failed
+        || !BCRYPT_SUCCESS(BCryptDuplicateHash(static_cast<BCRYPT_HASH_HANDLE>(other.m_state), &hash, nullptr, 0, 0));
+    m_state = hash;
+}
+
+Sha256::~Sha256()
+{
+    if (m_state)
+        BCryptDestroyHash(static_cast<BCRYPT_HASH_HANDLE>(m_state));
 }
 
 void Sha256::add(const void *data, size_t size)
 {
-    const auto *bytes = static_cast<const unsigned char *>(data);
-    m_length += size;
-    while (size > 0) {
-        if (m_filled == 0 && size >= sizeof m_block) {
-            compress(bytes);
-            bytes += sizeof m_block;
-            size -= sizeof m_block;
-            continue;
-        }
-        const size_t part = std::min(size, sizeof m_block - m_filled);
-        std::memcpy(m_block + m_filled, bytes, part);
-        m_filled += part;
+    auto *bytes = static_cast<PUCHAR>(const_cast<void *>(data));
+    while (!m_failed && size > 0) {
+        const ULONG part = static_cast<ULONG>(std::min<size_t>(size, ULONG_MAX));
+        m_failed = !BCRYPT_SUCCESS(BCryptHashData(static_cast<BCRYPT_HASH_HANDLE>(m_state), bytes, part, 0));
         bytes += part;
         size -= part;
-        if (m_filled == sizeof m_block) {
-            compress(m_block);
-            m_filled = 0;
-        }
     }
 }
 
 Sha256::Digest Sha256::finish()
 {
-    // The message, a 1 bit, zeros up to 8 bytes short of a block's end, its length in bits.
-    const std::uint64_t bits = m_length * 8;
-    const unsigned char one = 0x80;
-    add(&one, 1);
-    const unsigned char zero = 0;
-    while (m_filled != sizeof m_block - 8)
-        add(&zero, 1);
-    unsigned char length[8];
-    for (int i = 0; i < 8; ++i)
-        length[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-    add(length, sizeof length);
-    Digest digest;
-    for (int i = 0; i < 32; ++i)
-        digest[static_cast<size_t>(i)] = static_cast<unsigned char>(m_state[i / 4] >> (24 - 8 * (i % 4)));
+    Digest digest{};
+    if (!m_failed)
+        m_failed = !BCRYPT_SUCCESS(BCryptFinishHash(static_cast<BCRYPT_HASH_HANDLE>(m_state), digest.data(),
+                                                    static_cast<ULONG>(digest.size()), 0));
     return digest;
 }
+
+#else
+#include <openssl/evp.h>
+
+namespace {
+
+// The algorithm, looked up once for the process rather than at every digest.
+const EVP_MD *sha256Algorithm()
+{
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+    static EVP_MD *const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return algorithm;
+#else
+    return EVP_sha256();
+#endif
+}
+
+} // namespace
+
+Sha256::Sha256()
+{
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    const EVP_MD *algorithm = sha256Algorithm();
+    m_failed = !context || !algorithm || EVP_DigestInit_ex(context, algorithm, nullptr) != 1;
+    m_state = context;
+}
+
+Sha256::Sha256(const Sha256 &other)
+{
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    m_failed = other.m_failed || !context
+        || EVP_MD_CTX_copy_ex(context, static_cast<const EVP_MD_CTX *>(other.m_state)) != 1;
+    m_state = context;
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX *>(m_state));
+}
+
+void Sha256::add(const void *data, size_t size)
+{
+    if (!m_failed && size > 0)
+        m_failed = EVP_DigestUpdate(static_cast<EVP_MD_CTX *>(m_state), data, size) != 1;
+}
+
+Sha256::Digest Sha256::finish()
+{
+    Digest digest{};
+    unsigned int length = 0;
+    if (!m_failed)
+        m_failed = EVP_DigestFinal_ex(static_cast<EVP_MD_CTX *>(m_state), digest.data(), &length) != 1
+            || length != digest.size();
+    return digest;
+}
+#endif

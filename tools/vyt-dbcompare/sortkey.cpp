@@ -160,8 +160,9 @@ void appendValue(RowKey &key, sqlite3_value *value)
 
 // The digest of a cut key: each value as its storage class, the length of its bytes and
 // the bytes (a number as its 8 bytes), which no other values give. By amount, a number is
-// a zero byte and its amount's encoding instead, the same for an integer and a real.
-Sha256::Digest valuesDigest(int count, sqlite3_value **values, bool byAmount)
+// a zero byte and its amount's encoding instead, the same for an integer and a real. False
+// when the library could not compute it.
+bool valuesDigest(int count, sqlite3_value **values, bool byAmount, Sha256::Digest &result)
 {
     Sha256 digest;
     for (int i = 0; i < count; ++i) {
@@ -198,7 +199,8 @@ Sha256::Digest valuesDigest(int count, sqlite3_value **values, bool byAmount)
         if (size > 0)
             digest.add(data, size);
     }
-    return digest.finish();
+    result = digest.finish();
+    return !digest.failed();
 }
 
 // The values in turn, then, with their classes, one byte per value for its storage class
@@ -214,7 +216,11 @@ void resultKey(sqlite3_context *context, int count, sqlite3_value **values, bool
     std::string &bytes = key.bytes();
     if (key.cut()) {
         bytes.resize(prefixSize);
-        const Sha256::Digest digest = valuesDigest(count, values, !classes);
+        Sha256::Digest digest;
+        if (!valuesDigest(count, values, !classes, digest)) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
         bytes.append(reinterpret_cast<const char *>(digest.data()), digest.size());
     }
     sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
